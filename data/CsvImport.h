@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class Tdm;
+
+// What a completed import loaded.
+struct ImportSummary {
+    std::int32_t count = 0;                 // records inserted, numbered 1..count
+    std::optional<std::int32_t> highest;    // tenths of a degree; none without records
+    std::optional<std::int32_t> lowest;
+    std::int32_t missing = 0;               // lines with an empty temperature, skipped
+    std::int32_t blank = 0;                 // empty lines, skipped
+};
+
+// The agency's file has six header lines that are never decoded.
+inline constexpr int kHeaderLines = 6;
+
+// Replaces the content of the table tavo with the records of the file at
+// path, all or nothing: the file is read whole before anything changes, the
+// records go in through one bound insert inside one transaction, and any
+// failure rolls back and raises a Japanese message that names the file, or
+// the line number and the line. The view qa is reopened afterwards in
+// either case, so it always shows what the table holds.
+ImportSummary importCsvFile(Tdm &dm, const QString &path);
+
+// The same from an open device; displayName is the name used in messages.
+ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName);
+
+// The end message of an import: "N件  読込を終了しました", with lines for
+// skipped observations and blank lines only when there were any.
+QString importEndMessage(const ImportSummary &summary);

@@ -1,0 +1,188 @@
+#include "data/Dm.h"
+#include "net/TavoError.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <atomic>
+
+Tdm *dm = nullptr;
+
+const QString Tdm::createStatement = QStringLiteral(
+    "Create table if not exists   tavo  (  CNT Integer,  DY  varchar(4),  DM  varchar(2),  DD  varchar(2),  "
+    "TAVOH varchar(4),  TYO varchar(20)  ) ");
+const QString Tdm::viewStatement = QStringLiteral(" select CNT, DY, DM, DD, TAVOH, TYO from tavo order by CNT ");
+const QString Tdm::deleteStatement = QStringLiteral(" delete from tavo ");
+// The one record statement: its five values are always bound, never spliced in.
+const QString Tdm::insertStatement =
+    QStringLiteral(" insert into tavo (cnt, dy, dm, dd, tavoh) values ( ?, ?, ?, ?, ? ) ");
+
+namespace {
+
+QString databaseError(const QSqlError &e)
+{
+    return QStringLiteral("データベースエラー: %1").arg(e.text());
+}
+
+struct DisplayWidth {
+    const char *field;
+    int chars;
+};
+constexpr DisplayWidth kDisplayWidths[] = {
+    {"CNT", 5}, {"DY", 5}, {"DM", 3}, {"DD", 3}, {"TAVOH", 3}, {"TYO", 12},
+};
+
+} // namespace
+
+TQuery::TQuery(QObject *parent)
+    : QObject(parent)
+{
+    FText = QStringLiteral("select cnt, dy, dm, dd, tavoh, tyo\nfrom tavo\norder by cnt\n\n");
+}
+
+void TQuery::open(const QSqlDatabase &db)
+{
+    FModel.setQuery(FText, db);
+    if (FModel.lastError().isValid()) {
+        const QSqlError e = FModel.lastError();
+        FModel.clear();
+        throw TavoError(databaseError(e));
+    }
+    FOpen = true;
+    setRecNo(0);
+}
+
+void TQuery::close()
+{
+    FModel.clear();
+    FOpen = false;
+    FRow = 0;
+}
+
+void TQuery::setRecNo(int row)
+{
+    FRow = row;
+    emit currentRowChanged(FRow);
+}
+
+void TQuery::first() { setRecNo(0); }
+
+void TQuery::next()
+{
+    if (FRow + 1 < rowCount())
+        setRecNo(FRow + 1);
+}
+
+int TQuery::rowCount()
+{
+    while (FModel.canFetchMore())
+        FModel.fetchMore();
+    return FModel.rowCount();
+}
+
+double TQuery::fieldAsFloat(const QString &name)
+{
+    const QSqlRecord rec = FModel.record(FRow);
+    const int col = rec.indexOf(name);
+    if (col < 0)
+        throw TavoError(QStringLiteral("列「%1」がありません").arg(name));
+    const QString text = rec.value(col).toString();
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok)
+        throw TavoError(QStringLiteral("「%1」は数値ではありません（列 %2）").arg(text, name));
+    return v;
+}
+
+void TQuery::setDisplayWidth(const QString &field, int chars) { FWidths[field.toUpper()] = chars; }
+
+int TQuery::displayWidth(const QString &field) const
+{
+    const auto it = FWidths.find(field.toUpper());
+    return it == FWidths.end() ? 0 : it->second;
+}
+
+Tdm::Tdm(QObject *parent)
+    : QObject(parent)
+    , dsa(qa.model())
+{
+    static std::atomic<int> serial{0};
+    // A connection of its own, so several modules (tests) never share a database.
+    csq = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tavo-csq-%1").arg(++serial));
+    csq.setDatabaseName(QStringLiteral(":memory:"));
+}
+
+Tdm::~Tdm()
+{
+    qa.close();
+    const QString name = csq.connectionName();
+    csq.close();
+    csq = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+void Tdm::connect()
+{
+    if (csq.isOpen())
+        return;
+    if (!csq.open())
+        throw TavoError(databaseError(csq.lastError()));
+}
+
+void Tdm::execute(const QString &sql)
+{
+    connect();
+    QSqlQuery q(csq);
+    if (!q.exec(sql))
+        throw TavoError(databaseError(q.lastError()));
+}
+
+void Tdm::createTable() { execute(createStatement); }
+
+void Tdm::openView()
+{
+    connect();
+    qa.close();
+    qa.setText(viewStatement);
+    qa.open(csq);
+    for (const DisplayWidth &w : kDisplayWidths)
+        qa.setDisplayWidth(QString::fromLatin1(w.field), w.chars);
+}
+
+std::vector<ObservationRow> Tdm::readRows()
+{
+    connect();
+    QSqlQuery q(csq);
+    q.setForwardOnly(true);
+    if (!q.exec(viewStatement))
+        throw TavoError(databaseError(q.lastError()));
+    const QSqlRecord rec = q.record();
+    const int cols[4] = {rec.indexOf(QStringLiteral("dy")), rec.indexOf(QStringLiteral("dm")),
+                         rec.indexOf(QStringLiteral("dd")), rec.indexOf(QStringLiteral("tavoh"))};
+    std::vector<ObservationRow> rows;
+    while (q.next()) {
+        double v[4];
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            v[i] = q.value(cols[i]).toString().toDouble(&ok);
+            if (!ok) {
+                throw TavoError(QStringLiteral("%1 行目の「%2」は数値ではありません")
+                                    .arg(rows.size() + 1)
+                                    .arg(q.value(cols[i]).toString()));
+            }
+        }
+        rows.push_back({v[0], v[1], v[2], v[3]});
+    }
+    return rows;
+}
+
+sqlite3 *Tdm::handle()
+{
+    connect();
+    const QVariant v = csq.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw TavoError(QStringLiteral("SQLite の接続を取得できません"));
+    return *static_cast<sqlite3 *const *>(v.data());
+}

@@ -1,0 +1,48 @@
+#include "forecast/Training.h"
+#include "net/TavoError.h"
+
+std::vector<Sample> encodeRows(std::span<const ObservationRow> rows)
+{
+    std::vector<Sample> samples;
+    samples.reserve(rows.size());
+    for (const ObservationRow &r : rows)
+        samples.push_back({EncodeDateInputs(r.dy, r.dm, r.dd), {EncodeTemperature(r.tavoh)}});
+    return samples;
+}
+
+std::unique_ptr<TVelFann> createForecastNetwork(std::optional<unsigned> seed)
+{
+    return std::make_unique<TVelFann>(kLayerSizes, kConnectionRate, seed);
+}
+
+int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount)
+{
+    if (sampleCount > 0 && samples.empty())
+        throw TavoError(QStringLiteral("学習するデータがありません"));
+    int row = 0;
+    for (int epoch = 1; epoch <= kTrainingPasses; ++epoch) {
+        row = 0;
+        for (int i = 1; i <= sampleCount; ++i) {
+            const Sample &s = samples[static_cast<std::size_t>(row)];
+            net.Train(s.inputs, s.output);
+            if (static_cast<std::size_t>(row) + 1 < samples.size())
+                ++row;
+        }
+    }
+    return row;
+}
+
+std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from)
+{
+    std::vector<ForecastPoint> points;
+    points.reserve(kForecastDays);
+    QDate dt = from;
+    std::array<float, 1> outputs{};
+    for (int i = 0; i < kForecastDays; ++i) {
+        const DateInputs inputs = EncodeDateInputs(dt.year(), dt.month(), dt.day());
+        net.Run(inputs, outputs);
+        points.push_back({dt, DecodeTemperature(outputs[0])});
+        dt = dt.addDays(1);
+    }
+    return points;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/Dm.h"
+#include "forecast/Encoding.h"
+#include "net/VelFann.h"
+
+#include <QDate>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+// The network of the forecast: 3 inputs (year, month, day), 3 hidden, 1 output.
+inline constexpr std::array<std::uint32_t, 3> kLayerSizes{3, 3, 1};
+inline constexpr float kConnectionRate = 1.0f;
+inline constexpr int kTrainingPasses = 100;
+inline constexpr int kForecastDays = 366;
+
+struct Sample {
+    DateInputs inputs;
+    std::array<float, 1> output;
+};
+
+// The rows of the view, encoded once.
+std::vector<Sample> encodeRows(std::span<const ObservationRow> rows);
+
+// A fresh 3-3-1 network with random weights (repeatable with a seed).
+std::unique_ptr<TVelFann> createForecastNetwork(std::optional<unsigned> seed = std::nullopt);
+
+// 100 passes over the first sampleCount samples, in order, one incremental
+// step each. Asking for more samples than there are repeats the last one, as
+// a view cursor that stays on its last row would. Returns the row the cursor
+// ends on (0-based).
+int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount);
+
+struct ForecastPoint {
+    QDate date;
+    double temperature; // degrees Celsius
+};
+
+// The network's daily maximum for kForecastDays days from `from` on.
+std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from);
