@@ -1,0 +1,225 @@
+#include "bench/BenchCommon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <numbers>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace bench {
+
+namespace {
+
+bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+}
+
+// The agency's header: download time, blank, station, element, a line of
+// commas and the quality labels. Shift-JIS bytes that nobody decodes.
+const char kHeader[] =
+    "\x83\x5f\x83\x45\x83\x93\x83\x8d\x81\x5b\x83\x68\x82\xb5\x82\xbd\x8e\x9e\x8d\x8f\x81\x46"
+    "2025/01/01 10:00:00\r\n"
+    "\r\n"
+    ",\x93\x8c\x8b\x9e,\x93\x8c\x8b\x9e,\x93\x8c\x8b\x9e\r\n"
+    "\x94\x4e\x8c\x8e\x93\xfa,\x8d\xc5\x8d\x82\x8b\x43\x89\xb7(\x81\x8e),"
+    "\x8d\xc5\x8d\x82\x8b\x43\x89\xb7(\x81\x8e),\x8d\xc5\x8d\x82\x8b\x43\x89\xb7(\x81\x8e)\r\n"
+    ",,,\r\n"
+    ",,\x95\x69\x8e\xbf\x8f\xee\x95\xf1,\x8b\xcf\x8e\xbf\x94\xd4\x8d\x86\r\n";
+
+// A small fixed generator, so every run and every machine sees the same file.
+class Lcg {
+public:
+    std::uint32_t next()
+    {
+        FState = FState * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(FState >> 33);
+    }
+
+private:
+    std::uint64_t FState = 20240701;
+};
+
+std::string tenthsText(int tenths)
+{
+    const int a = std::abs(tenths);
+    return (tenths < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
+}
+
+} // namespace
+
+CenturyFiles writeCenturyFiles(const std::filesystem::path &dir)
+{
+    CenturyFiles files{dir / "century.csv", dir / "century-lines.csv", 0};
+    std::string lines;
+    lines.reserve(std::size_t{kCenturyDays} * 20);
+    Lcg rng;
+    int dayOfYear = 0;
+    for (int y = kFirstYear; y < kFirstYear + kYears; ++y) {
+        dayOfYear = 0;
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= daysInMonth(y, m); ++d, ++dayOfYear) {
+                // A seasonal curve around 20 degrees with +-6 degrees of noise.
+                const double season = 20.0 + 11.0 * std::sin(2 * std::numbers::pi * (dayOfYear - 110) / 365.25);
+                const int noise = static_cast<int>(rng.next() % 121) - 60;
+                const int tenths = static_cast<int>(std::lround(season * 10)) + noise;
+                lines += std::to_string(y) + '/' + std::to_string(m) + '/' + std::to_string(d) + ',' +
+                         tenthsText(tenths) + ",8,1\r\n";
+                ++files.lines;
+            }
+        }
+    }
+    if (files.lines != kCenturyDays)
+        throw std::logic_error("century file has the wrong number of days");
+
+    std::ofstream agency(files.agencyFile, std::ios::binary);
+    agency << kHeader << lines;
+    std::ofstream bare(files.dataLines, std::ios::binary);
+    bare << lines;
+    if (!agency.flush() || !bare.flush())
+        throw std::runtime_error("cannot write the century files in " + dir.string());
+    return files;
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                         const std::filesystem::path &cwd, double timeoutSeconds)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+
+    std::vector<std::string> envStore;
+    for (char **e = environ; *e; ++e)
+        envStore.emplace_back(*e);
+    for (const std::string &extra : extraEnv) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(envStore, [&](const std::string &s) { return s.starts_with(name); });
+        envStore.push_back(extra);
+    }
+    std::vector<char *> env;
+    for (std::string &e : envStore)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // glibc 2.29+; the child starts in its own directory.
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+    ProcessResult result;
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+
+    // A watchdog, so a child that never quits cannot hang the benchmark.
+    std::mutex mutex;
+    std::condition_variable reaped;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!reaped.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return done; })) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+        }
+    });
+
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    const auto end = Clock::now();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    reaped.notify_one();
+    watchdog.join();
+
+    result.wallSeconds = seconds(end - start);
+    result.maxRssKb = usage.ru_maxrss;
+    result.exitCode = WIFEXITED(status) && !result.timedOut ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+void printRow(const Row &row)
+{
+    std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", row.what.c_str(), row.ours.c_str(), row.baseline.c_str(),
+                row.ratio.c_str(), row.goal.c_str(), row.verdict.c_str());
+    std::fflush(stdout);
+}
+
+std::string formatMs(double s)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, s < 0.1 ? "%.1f ms" : "%.0f ms", s * 1000);
+    return buf;
+}
+
+std::string formatMb(long kb)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MB", kb / 1024.0);
+    return buf;
+}
+
+std::string formatRatio(double ratio)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", ratio);
+    return buf;
+}
+
+std::string verdict(double ratio, double goal) { return ratio <= goal ? "ok" : "MISSED"; }
+
+int runsArgument(int argc, char **argv, int fallback)
+{
+    const int runs = std::atoi(stringArgument(argc, argv, "--runs", std::to_string(fallback)).c_str());
+    return std::max(runs, 5);
+}
+
+std::string stringArgument(int argc, char **argv, const std::string &name, const std::string &fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (argv[i] == name)
+            return argv[i + 1];
+    }
+    return fallback;
+}
+
+} // namespace bench

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Shared by the benchmark programs: the century file, timing, child
+// processes and the table rows that scripts/bench lines up.
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Days from 1 Jan 1925 to 31 Dec 2024: one hundred years, 25 of them leap years.
+inline constexpr int kFirstYear = 1925;
+inline constexpr int kYears = 100;
+inline constexpr int kCenturyDays = 36525;
+
+struct CenturyFiles {
+    std::filesystem::path agencyFile; // six header lines, then the data lines
+    std::filesystem::path dataLines;  // the same data lines alone
+    int lines = 0;
+};
+
+// Writes one hundred years of synthetic daily maxima in the agency's
+// combined layout ("1925/1/1,7.3,8,1", CRLF) into dir, deterministically.
+CenturyFiles writeCenturyFiles(const std::filesystem::path &dir);
+
+double seconds(Clock::duration d);
+double median(std::vector<double> values);
+
+struct ProcessResult {
+    double wallSeconds = 0; // from spawn to reaped
+    long maxRssKb = 0;      // the child's peak resident set
+    int exitCode = -1;      // -1 when killed by a signal or timed out
+    bool timedOut = false;
+};
+
+// Runs argv[0] (looked up in PATH) with extra "NAME=value" entries added to
+// the environment, stdin and stdout on /dev/null, in directory cwd, killing
+// it after timeoutSeconds. stderr stays attached so failures are visible.
+ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                         const std::filesystem::path &cwd, double timeoutSeconds);
+
+// One row of the table: columns are tab-separated on stdout.
+struct Row {
+    std::string what;
+    std::string ours;
+    std::string baseline;
+    std::string ratio;
+    std::string goal;
+    std::string verdict;
+};
+void printRow(const Row &row);
+
+std::string formatMs(double seconds);
+std::string formatMb(long kb);
+std::string formatRatio(double ratio);
+// "ok" or "MISSED" for a ratio against a goal of at most `goal`.
+std::string verdict(double ratio, double goal);
+
+// --runs N from the command line, at least 5 (the medians need them).
+int runsArgument(int argc, char **argv, int fallback);
+// The value after `name`, or fallback.
+std::string stringArgument(int argc, char **argv, const std::string &name, const std::string &fallback);
+
+} // namespace bench

@@ -1,0 +1,107 @@
+// The import of a hundred-year file against the sqlite3 shell's own CSV
+// import of the same data lines into an in-memory table.
+
+#include "bench/BenchCommon.h"
+#include "data/CsvImport.h"
+#include "data/Dm.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kGoal = 1.5;
+constexpr double kShellTimeout = 60;
+
+std::vector<std::string> shellCommand(const std::string &shell, const bench::CenturyFiles &files,
+                                      bool count)
+{
+    std::vector<std::string> argv{shell, ":memory:",
+                                  "CREATE TABLE obs(day TEXT, temperature TEXT, quality TEXT, homogeneity TEXT);",
+                                  ".import --csv " + files.dataLines.string() + " obs"};
+    if (count)
+        argv.push_back("SELECT count(*) FROM obs;");
+    return argv;
+}
+
+// The shell's import is only a fair baseline if it loads every line.
+void checkShell(const std::string &shell, const bench::CenturyFiles &files, const std::filesystem::path &dir)
+{
+    const std::filesystem::path out = dir / "count.txt";
+    std::string cmd;
+    for (const std::string &a : shellCommand(shell, files, true))
+        cmd += "'" + a + "' ";
+    cmd += "> '" + out.string() + "'";
+    if (std::system(cmd.c_str()) != 0)
+        throw std::runtime_error("the sqlite3 shell failed: " + cmd);
+    std::FILE *f = std::fopen(out.c_str(), "r");
+    int n = 0;
+    if (!f || std::fscanf(f, "%d", &n) != 1 || n != files.lines)
+        throw std::runtime_error("the sqlite3 shell imported " + std::to_string(n) + " lines, not " +
+                                 std::to_string(files.lines));
+    std::fclose(f);
+}
+
+double timeOurs(const bench::CenturyFiles &files)
+{
+    Tdm dm;
+    dm.createTable();
+    dm.openView();
+    const QString path = QString::fromStdString(files.agencyFile.string());
+    const auto start = bench::Clock::now();
+    const ImportSummary s = importCsvFile(dm, path);
+    const auto end = bench::Clock::now();
+    if (s.count != files.lines)
+        throw std::runtime_error("the import loaded " + std::to_string(s.count) + " records");
+    return bench::seconds(end - start);
+}
+
+double timeShell(const std::string &shell, const bench::CenturyFiles &files, const std::filesystem::path &dir)
+{
+    const bench::ProcessResult r = bench::runProcess(shellCommand(shell, files, false), {}, dir, kShellTimeout);
+    if (r.exitCode != 0)
+        throw std::runtime_error("the sqlite3 shell failed while timed");
+    return r.wallSeconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        const int runs = bench::runsArgument(argc, argv, 9);
+        const std::string shell = bench::stringArgument(argc, argv, "--sqlite3", "sqlite3");
+        QTemporaryDir tmp;
+        if (!tmp.isValid())
+            throw std::runtime_error("no temporary directory");
+        const std::filesystem::path dir = tmp.path().toStdString();
+        const bench::CenturyFiles files = bench::writeCenturyFiles(dir);
+        checkShell(shell, files, dir);
+
+        // One untimed round warms the page cache and the SQLite driver.
+        timeOurs(files);
+        timeShell(shell, files, dir);
+
+        std::vector<double> ours;
+        std::vector<double> baseline;
+        for (int i = 0; i < runs; ++i) {
+            ours.push_back(timeOurs(files));
+            baseline.push_back(timeShell(shell, files, dir));
+        }
+        const double o = bench::median(ours);
+        const double b = bench::median(baseline);
+        bench::printRow({"Import, 100 years (" + std::to_string(files.lines) + " lines)", bench::formatMs(o),
+                         bench::formatMs(b) + " (sqlite3 .import)", bench::formatRatio(o / b),
+                         "<= " + bench::formatRatio(kGoal), bench::verdict(o / b, kGoal)});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_import: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

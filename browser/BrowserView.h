@@ -1,0 +1,37 @@
+#pragma once
+
+// The boundary between BrowserHost and the web engine module, which the host
+// loads at run time. The module exports one C-linkage factory; nothing that
+// crosses here throws, failures come back as Japanese text.
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+// What the module asks of the host while pages run.
+struct BrowserHooks {
+    // Where to save a download that the page started, proposing proposedPath
+    // (absolute). An empty result means the user refused. Must not throw.
+    std::function<QString(const QString &proposedPath)> askSavePath;
+    // A download has ended: written to path, or failed or refused (ok false)
+    // with a reason. Must not throw.
+    std::function<void(const QString &path, bool ok, const QString &error)> downloadFinished;
+};
+
+// The web view as the host sees it: a child widget with two calls.
+class BrowserView : public QWidget {
+public:
+    using QWidget::QWidget;
+    // Starts loading url and returns at once: an empty text, or why the
+    // engine refused to open it.
+    virtual QString navigate(const QUrl &url) noexcept = 0;
+    // The address the view shows.
+    virtual QUrl url() const noexcept = 0;
+};
+
+// The factory: the view as a child of parent, or null with *error set.
+using BrowserCreateFunction = BrowserView *(*)(QWidget *parent, const BrowserHooks *hooks,
+                                               QString *error) noexcept;
+inline constexpr char browserCreateSymbol[] = "tavoBrowserCreate";
