@@ -46,3 +46,22 @@ std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from)
     }
     return points;
 }
+
+QString datePattern(const QLocale &locale)
+{
+    // The separator is the first mark between the fields of the short date format.
+    QChar sep = QLatin1Char('/');
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    for (const QChar c : shortFormat) {
+        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace()) {
+            sep = c;
+            break;
+        }
+    }
+    return QStringLiteral("yyyy%1MM%1dd").arg(sep);
+}
+
+QString forecastTitle(QDate from, const QLocale &locale)
+{
+    return locale.toString(from, datePattern(locale)) + QStringLiteral("～1年間の最高気温予想");
+}

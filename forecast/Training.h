@@ -5,6 +5,8 @@
 #include "net/VelFann.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -43,3 +45,9 @@ struct ForecastPoint {
 
 // The network's daily maximum for kForecastDays days from `from` on.
 std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from);
+
+// "yyyy/mm/dd" with each "/" the date separator of the locale.
+QString datePattern(const QLocale &locale);
+
+// The chart title of a forecast from `from`: "2024/08/15～1年間の最高気温予想".
+QString forecastTitle(QDate from, const QLocale &locale);

@@ -7,6 +7,7 @@
 #include <floatfann.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 static_assert(sizeof(TFann_Connection) == sizeof(fann_connection));
@@ -15,6 +16,8 @@ static_assert(static_cast<int>(TFann_activationfunc_enum::FANN_COS) == FANN_COS)
 static_assert(static_cast<int>(TFann_train_enum::FANN_TRAIN_SARPROP) == FANN_TRAIN_SARPROP);
 
 namespace {
+
+std::atomic<int> liveObjects{0};
 
 constexpr float kDefaultLearningRate = 0.7f;
 constexpr float kDefaultLearningMomentum = 0.0f;
@@ -92,6 +95,10 @@ TVelFann::~TVelFann()
     if (FFann)
         fann_destroy(FFann);
 }
+
+TVelFann::LiveCount::LiveCount() { ++liveObjects; }
+TVelFann::LiveCount::~LiveCount() { --liveObjects; }
+int TVelFann::instances() { return liveObjects; }
 
 fann *TVelFann::net() const
 {

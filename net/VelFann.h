@@ -112,6 +112,9 @@ public:
 
     float ConnectionRate() const { return FConnectionRate; }
 
+    // How many network objects exist right now (the window must never hold two).
+    static int instances();
+
 private:
     void SetLearningMomentum(float value);
     void SetLearningRate(float value);
@@ -120,6 +123,14 @@ private:
     void SetActivationFunctionOutput(TFann_activationfunc_enum value);
 
     fann *net() const;
+
+    struct LiveCount {
+        LiveCount();
+        ~LiveCount();
+        LiveCount(const LiveCount &) = delete;
+        LiveCount &operator=(const LiveCount &) = delete;
+    };
+    LiveCount FLive;
 
     fann *FFann = nullptr;
     float FConnectionRate = 0;

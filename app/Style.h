@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Applies a visual style carried as a resource, by the resource's name (for
+// example "WINDOWSDARK"): a base Qt style, a palette and a little style sheet.
+// A missing or unreadable style is reported in the error box and the program
+// keeps the default look. Returns whether the style was applied.
+bool applyStyle(const QString &resourceName);

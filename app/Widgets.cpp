@@ -1,0 +1,113 @@
+#include "app/Widgets.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+QSize fitPicture(QSize box, QSize picture)
+{
+    if (picture.isEmpty())
+        return {};
+    const double W = box.width(), H = box.height();
+    const double w = picture.width(), h = picture.height();
+    const double r = w / h;
+    double dw = 0, dh = 0;
+    if (w > h) {
+        dw = W;
+        dh = W / r;
+        if (dh > H) {
+            dw = r * H;
+            dh = H;
+        }
+    } else {
+        dw = r * H;
+        dh = H;
+        if (dw > W) {
+            dw = W;
+            dh = W / r;
+        }
+    }
+    return {static_cast<int>(std::lround(dw)), static_cast<int>(std::lround(dh))};
+}
+
+TImageBox::TImageBox(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void TImageBox::setPicture(const QImage &picture)
+{
+    FPicture = picture;
+    update();
+}
+
+QRect TImageBox::drawnRect() const { return {QPoint(0, 0), fitPicture(size(), FPicture.size())}; }
+
+void TImageBox::paintEvent(QPaintEvent *)
+{
+    if (FPicture.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(drawnRect(), FPicture);
+}
+
+TPanel::TPanel(const QString &caption, QWidget *parent)
+    : QFrame(parent)
+    , FCaption(caption)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+}
+
+void TPanel::setCaption(const QString &caption)
+{
+    FCaption = caption;
+    update();
+}
+
+void TPanel::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (FCaption.isEmpty())
+        return;
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), Qt::AlignCenter, FCaption);
+}
+
+const QStringList TGridModel::titles{
+    QStringLiteral("CNT"), QStringLiteral("年"), QStringLiteral("月"),
+    QStringLiteral("日"), QStringLiteral("最高気温"), QStringLiteral("摘要"),
+};
+
+TGridModel::TGridModel(QObject *parent)
+    : QIdentityProxyModel(parent)
+{
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < titles.size()) {
+        if (role == Qt::DisplayRole)
+            return titles[section];
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    }
+    return QIdentityProxyModel::headerData(section, orientation, role);
+}
+
+QVariant TGridModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::TextAlignmentRole) {
+        const bool remark = index.column() == titles.size() - 1;
+        return QVariant::fromValue(Qt::Alignment((remark ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter));
+    }
+    return QIdentityProxyModel::data(index, role);
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
+{
+    // Read-only: the table holds exactly what the last import loaded.
+    return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
+}

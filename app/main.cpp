@@ -1,0 +1,68 @@
+#include "app/Dialogs.h"
+#include "app/Style.h"
+#include "app/tavoU.h"
+#include "browser/BrowserHost.h"
+#include "data/Dm.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Benchmarks time the start-up to the first painted window and stop there.
+class QuitAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/tavo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    prepareBrowserSupport();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tavo"));
+    QApplication::setDesktopFileName(QStringLiteral("tavo"));
+    QApplication::setWindowIcon(programIcon());
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    font.setPixelSize(23);
+    QApplication::setFont(font);
+
+    applyStyle(QStringLiteral("WINDOWSDARK"));
+
+    auto window = std::make_unique<TtavoF>();
+    tavoF = window.get();
+    auto module = std::make_unique<Tdm>();
+    dm = module.get();
+    tavoF->linkDataSource();
+
+    QuitAfterFirstPaint quitter;
+    if (qEnvironmentVariableIsSet("TAVO_QUIT_AFTER_FIRST_PAINT"))
+        tavoF->installEventFilter(&quitter);
+
+    tavoF->show();
+    const int rc = QApplication::exec();
+    window.reset(); // FormDestroy releases the network
+    dm = nullptr;
+    return rc;
+}

@@ -1,0 +1,389 @@
+#include "app/tavoU.h"
+#include "app/Dialogs.h"
+#include "app/Widgets.h"
+#include "browser/BrowserHost.h"
+#include "data/CsvImport.h"
+#include "data/Dm.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+TtavoF *tavoF = nullptr;
+
+const QString TtavoF::downloadPage = QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php");
+
+namespace {
+
+const QString kFirstActivation = QStringLiteral("a00P");
+const QString kDataFile = QStringLiteral("data.csv");
+const QColor kSeriesColour(68, 102, 163);
+constexpr int kBarHeight = 40;
+constexpr int kAddressHeight = 31;
+constexpr int kFontPixels = 23;
+constexpr int kAxisFontPixels = 14;
+
+QFont windowFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    f.setPixelSize(kFontPixels);
+    return f;
+}
+
+QPushButton *button(const QString &text, QWidget *parent, QRect geometry)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setGeometry(geometry);
+    // A focused button answers Enter as well as Space.
+    b->setAutoDefault(true);
+    return b;
+}
+
+QLabel *label(const QString &text, QWidget *parent, QPoint at)
+{
+    auto *l = new QLabel(text, parent);
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*handler)())
+{
+    return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { dialogs::guarded([&] { (form->*handler)(); }); });
+}
+
+} // namespace
+
+TtavoF::TtavoF(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tavoF"));
+    setWindowTitle(QStringLiteral("tavoF"));
+    setFont(windowFont());
+    move(190, 120);
+    resize(904, 641);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    a00P = new TPanel(kFirstActivation, this);
+    a00P->setObjectName(QStringLiteral("a00P"));
+    a00P->setFixedHeight(kBarHeight);
+    a001clBB = button(QStringLiteral("閉じる(&C)"), a00P, QRect(760, 8, 130, 25));
+    a001clBB->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    connect(a001clBB, &QPushButton::clicked, this, &QWidget::close);
+
+    pc = new QTabWidget(this);
+    pc->setObjectName(QStringLiteral("pc"));
+    layout->addWidget(pc, 1);
+    layout->addWidget(a00P);
+
+    buildForecastTab();
+    buildBrowserTab();
+    buildDataTab();
+    pc->setCurrentWidget(ats);
+
+    setTabOrder(a001clBB, pc);
+    setTabOrder(pc, a01rdb);
+    setTabOrder(a01rdb, a02lnb);
+    setTabOrder(a02lnb, a03ysB);
+    setTabOrder(a03ysB, a05cht);
+    setTabOrder(a05cht, a07rdB);
+    setTabOrder(a07rdB, b01wbrow);
+    setTabOrder(b01wbrow, b02nvE);
+    setTabOrder(b02nvE, cdg);
+    a001clBB->setFocus();
+}
+
+void TtavoF::buildForecastTab()
+{
+    ats = new QWidget;
+    ats->setObjectName(QStringLiteral("ats"));
+    pc->addTab(ats, QStringLiteral("気温予測"));
+
+    a04img = new TImageBox(ats);
+    a04img->setGeometry(184, 3, 377, 201);
+    a06guidL = label(QStringLiteral("翌日から1年間の最高気温を予測します"), ats, {184, 224});
+    a01rdb = button(QStringLiteral("ﾃﾞｰﾀ取得"), ats, {24, 24, 120, 25});
+    a02lnb = button(QStringLiteral("学習"), ats, {24, 72, 120, 25});
+    a03ysB = button(QStringLiteral("気温予測"), ats, {24, 208, 120, 25});
+
+    auto *chart = new QChart;
+    chart->setTheme(QChart::ChartThemeDark);
+    chart->setTitle(QStringLiteral("TChart"));
+    Series1 = new QLineSeries;
+    Series1->setName(QStringLiteral("Series1"));
+    Series1->setPen(QPen(kSeriesColour, 2));
+    Series1->setPointsVisible(false);
+    FHover = new QLineSeries;
+    FHover->setPen(QPen(kSeriesColour.lighter(160), 4));
+    chart->addSeries(Series1);
+    chart->addSeries(FHover);
+    FAxisX = new QDateTimeAxis;
+    FAxisY = new QValueAxis;
+    // Until the first forecast the axes show the year ahead and the range a
+    // forecast can take.
+    const QDate today = QDate::currentDate();
+    FAxisX->setFormat(datePattern(QLocale()));
+    FAxisX->setRange(today.startOfDay(), today.addDays(kForecastDays - 1).startOfDay());
+    FAxisY->setRange(-20, 50);
+    QFont axisFont = windowFont();
+    axisFont.setPixelSize(kAxisFontPixels);
+    for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(FAxisX), static_cast<QAbstractAxis *>(FAxisY)})
+        axis->setLabelsFont(axisFont);
+    chart->addAxis(FAxisX, Qt::AlignBottom);
+    chart->addAxis(FAxisY, Qt::AlignLeft);
+    for (QLineSeries *s : {Series1, FHover}) {
+        s->attachAxis(FAxisX);
+        s->attachAxis(FAxisY);
+    }
+    for (QLegendMarker *m : chart->legend()->markers(FHover))
+        m->setVisible(false);
+    connect(Series1, &QLineSeries::hovered, this, &TtavoF::showHoveredSegment);
+
+    a05cht = new QChartView(chart, ats);
+    a05cht->setRenderHint(QPainter::Antialiasing);
+    a05cht->setGeometry(24, 255, 841, 289);
+    a05cht->setFocusPolicy(Qt::StrongFocus);
+
+    a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
+
+    onClick(a01rdb, this, &TtavoF::a01rdbClick);
+    onClick(a02lnb, this, &TtavoF::a02lnbClick);
+    onClick(a03ysB, this, &TtavoF::a03ysBClick);
+    onClick(a07rdB, this, &TtavoF::a07rdBClick);
+}
+
+void TtavoF::buildBrowserTab()
+{
+    bts = new QWidget;
+    bts->setObjectName(QStringLiteral("bts"));
+    pc->addTab(bts, QStringLiteral("ﾌﾞﾗｳｻﾞ"));
+    auto *layout = new QVBoxLayout(bts);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    b02nvE = new QLineEdit(QStringLiteral("b02nvE"), bts);
+    b02nvE->setFixedHeight(kAddressHeight);
+    b01wbrow = new BrowserHost(bts);
+    layout->addWidget(b02nvE);
+    layout->addWidget(b01wbrow, 1);
+}
+
+void TtavoF::buildDataTab()
+{
+    cts = new QWidget;
+    cts->setObjectName(QStringLiteral("cts"));
+    pc->addTab(cts, QStringLiteral("読込ﾃﾞｰﾀ"));
+    auto *layout = new QVBoxLayout(cts);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = new TPanel(QString(), cts);
+    Panel1->setFixedHeight(kBarHeight);
+    c01mxL1 = label(QStringLiteral("最高気温"), Panel1, {264, 8});
+    c01mxL2 = label(QStringLiteral("c01mxL2"), Panel1, {384, 8});
+    c02mnL1 = label(QStringLiteral("(最高気温の)最低気温"), Panel1, {496, 8});
+    c02mnL2 = label(QStringLiteral("c02mnL2"), Panel1, {756, 8});
+    c03knL1 = label(QStringLiteral("件数"), Panel1, {24, 8});
+    c03knL2 = label(QStringLiteral("c03knL2"), Panel1, {104, 8});
+
+    Panel2 = new TPanel(QString(), cts);
+    Panel2->setFixedHeight(kBarHeight);
+
+    cdg = new QTableView(cts);
+    cdg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cdg->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cdg->setSelectionMode(QAbstractItemView::SingleSelection);
+    cdg->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    cdg->verticalHeader()->setDefaultSectionSize(cdg->fontMetrics().height() + 4);
+    FGridModel = new TGridModel(this);
+
+    layout->addWidget(Panel1);
+    layout->addWidget(cdg, 1);
+    layout->addWidget(Panel2);
+}
+
+TtavoF::~TtavoF()
+{
+    FormDestroy();
+    if (tavoF == this)
+        tavoF = nullptr;
+}
+
+void TtavoF::linkDataSource()
+{
+    FGridModel->setSourceModel(dm->dsa);
+    cdg->setModel(FGridModel);
+    connect(dm->dsa, &QAbstractItemModel::modelReset, this, &TtavoF::setGridWidths);
+    connect(&dm->qa, &TQuery::currentRowChanged, this, [this](int row) {
+        while (row >= dm->dsa->rowCount() && dm->dsa->canFetchMore())
+            dm->dsa->fetchMore();
+        cdg->setCurrentIndex(FGridModel->index(row, 0));
+    });
+    setGridWidths();
+}
+
+void TtavoF::setGridWidths()
+{
+    // Display width in characters times the width of "0", unless the title is wider.
+    const QFontMetrics fm(cdg->font());
+    for (int col = 0; col < TGridModel::titles.size(); ++col) {
+        const QString field = dm->dsa->headerData(col, Qt::Horizontal).toString();
+        const int chars = dm->qa.displayWidth(field);
+        const int byField = chars * fm.horizontalAdvance(QLatin1Char('0')) + 4;
+        const int byTitle = fm.horizontalAdvance(TGridModel::titles[col]) + 4;
+        cdg->setColumnWidth(col, std::max(byField, byTitle));
+    }
+}
+
+void TtavoF::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        dialogs::guarded([this] { FormActivate(); });
+}
+
+void TtavoF::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Showing the window activates it; where the window system does not
+    // (no window manager), the first show stands in for that activation.
+    if (!FShown) {
+        FShown = true;
+        QTimer::singleShot(0, this, [this] { dialogs::guarded([this] { FormActivate(); }); });
+    }
+}
+
+void TtavoF::FormActivate()
+{
+    if (a00P->caption() != kFirstActivation)
+        return;
+    a00P->setCaption(QString());
+    b02nvE->setText(downloadPage);
+    uqa(1);
+    uqa(2);
+    pc->setCurrentWidget(ats);
+}
+
+void TtavoF::FormDestroy()
+{
+    // Clear the field before the object goes.
+    std::unique_ptr<TVelFann> old = std::move(VelFann);
+    old.reset();
+}
+
+void TtavoF::uqa(std::int32_t id)
+{
+    switch (id) {
+    case 1:
+        dm->createTable();
+        break;
+    case 2:
+        dm->openView();
+        break;
+    case 3: {
+        const ImportSummary s = importCsvFile(*dm, kDataFile);
+        idatano = s.count;
+        idmx = s.highest.value_or(0);
+        idmn = s.lowest.value_or(0);
+        const QString none = QStringLiteral("-");
+        setLabel(c01mxL2, s.highest ? QString::number(idmx) : none);
+        setLabel(c02mnL2, s.lowest ? QString::number(idmn) : none);
+        setLabel(c03knL2, QString::number(idatano));
+        dialogs::showMessage(importEndMessage(s));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TtavoF::setLabel(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+void TtavoF::a07rdBClick() { uqa(3); }
+
+void TtavoF::a01rdbClick()
+{
+    b01wbrow->navigate(b02nvE->text());
+    pc->setCurrentWidget(bts);
+}
+
+void TtavoF::a02lnbClick()
+{
+    if (!dm->qa.isOpen() || idatano <= 0) {
+        // Keep the previous network and drawing: an untrained one is no use.
+        dialogs::showMessage(QStringLiteral("ﾃﾞｰﾀの読込をお願いします｡"));
+        a07rdB->setFocus();
+        return;
+    }
+    FormDestroy();
+    VelFann = createForecastNetwork(FSeed);
+    dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
+
+    const std::vector<Sample> samples = encodeRows(dm->readRows());
+    dm->qa.setRecNo(trainPasses(*VelFann, samples, idatano));
+
+    QImage bmp = a04img->picture();
+    VelFann->CreateNeuronBmp(bmp);
+    a04img->setPicture(bmp);
+}
+
+void TtavoF::a03ysBClick()
+{
+    if (!VelFann)
+        return;
+    const QDate dt = FToday();
+    const QLocale locale;
+    FAxisX->setFormat(datePattern(locale));
+    a05cht->chart()->legend()->setVisible(false);
+    a05cht->chart()->setTitle(forecastTitle(dt, locale));
+
+    const std::vector<ForecastPoint> points = forecastYear(*VelFann, dt);
+    QList<QPointF> xy;
+    xy.reserve(static_cast<qsizetype>(points.size()));
+    double low = points.front().temperature, high = low;
+    for (const ForecastPoint &p : points) {
+        xy.append({static_cast<double>(p.date.startOfDay().toMSecsSinceEpoch()), p.temperature});
+        low = std::min(low, p.temperature);
+        high = std::max(high, p.temperature);
+    }
+    // A new forecast replaces the old one instead of zigzagging through it.
+    FHover->clear();
+    Series1->replace(xy);
+    FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
+    FAxisY->setRange(std::floor(low) - 1, std::ceil(high) + 1);
+}
+
+void TtavoF::showHoveredSegment(const QPointF &point, bool state)
+{
+    const QList<QPointF> pts = Series1->points();
+    if (!state || pts.size() < 2) {
+        FHover->clear();
+        return;
+    }
+    const auto it = std::upper_bound(pts.begin(), pts.end(), point.x(),
+                                     [](double x, const QPointF &p) { return x < p.x(); });
+    const qsizetype i = std::clamp<qsizetype>(it - pts.begin() - 1, 0, pts.size() - 2);
+    FHover->replace({pts[i], pts[i + 1]});
+}
