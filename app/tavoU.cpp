@@ -341,8 +341,7 @@ void TtavoF::a02lnbClick()
     VelFann = createForecastNetwork(FSeed);
     dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
 
-    const std::vector<Sample> samples = encodeRows(dm->readRows());
-    dm->qa.setRecNo(trainPasses(*VelFann, samples, idatano));
+    dm->qa.setRecNo(trainOnView(*VelFann, *dm, idatano));
 
     QImage bmp = a04img->picture();
     VelFann->CreateNeuronBmp(bmp);

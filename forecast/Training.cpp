@@ -32,6 +32,12 @@ int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount)
     return row;
 }
 
+int trainOnView(TVelFann &net, Tdm &dm, int sampleCount)
+{
+    const std::vector<Sample> samples = encodeRows(dm.readRows());
+    return trainPasses(net, samples, sampleCount);
+}
+
 std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from)
 {
     std::vector<ForecastPoint> points;

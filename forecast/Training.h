@@ -38,6 +38,11 @@ std::unique_ptr<TVelFann> createForecastNetwork(std::optional<unsigned> seed = s
 // ends on (0-based).
 int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount);
 
+// The training run on the view's rows: reads them once, encodes them and
+// trains 100 passes over the first sampleCount. Returns the view row the
+// cursor ends on.
+int trainOnView(TVelFann &net, Tdm &dm, int sampleCount);
+
 struct ForecastPoint {
     QDate date;
     double temperature; // degrees Celsius

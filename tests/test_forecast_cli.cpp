@@ -1,0 +1,172 @@
+#include "app/Dialogs.h"
+#include "app/tavoU.h"
+#include "data/Dm.h"
+#include "tools/ForecastCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineSeries>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+struct Run {
+    int status;
+    QStringList lines;
+    QString err;
+};
+
+Run forecast(const QStringList &args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int status = runForecastCommand(args, o, e);
+    o.flush();
+    e.flush();
+    return {status, out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), err};
+}
+
+QByteArray year2023()
+{
+    QByteArray out = "h\r\n\r\nh\r\nh\r\n,,,\r\nh\r\n";
+    QDate d(2023, 1, 1);
+    for (int i = 0; i < 365; ++i, d = d.addDays(1))
+        out += QStringLiteral("%1/%2/%3,%4,8,1\r\n").arg(d.year()).arg(d.month()).arg(d.day())
+                   .arg(15 + 12 * std::sin((i - 100) / 58.0), 0, 'f', 1).toLatin1();
+    return out;
+}
+
+} // namespace
+
+class TestForecastCli : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString csv;
+
+private slots:
+    void initTestCase()
+    {
+        csv = dir.filePath(QStringLiteral("data.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(year2023());
+    }
+
+    void seededRunsRepeat()
+    {
+        const Run a = forecast({"--seed", "5", "--from", "2027-06-01", csv});
+        const Run b = forecast({"--seed", "5", "--from", "2027-06-01", csv});
+        QCOMPARE(a.status, 0);
+        QCOMPARE(a.lines, b.lines);
+        QCOMPARE(a.lines.size(), 366);
+        QCOMPARE(a.lines.first().left(11), QStringLiteral("2027-06-01,"));
+        QCOMPARE(a.lines.last().left(11), QStringLiteral("2028-05-31,"));
+        QVERIFY(a.lines.filter(QStringLiteral("2028-02-29,")).size() == 1);
+        QVERIFY(a.err.startsWith(QStringLiteral("365 records, highest ")));
+        for (const QString &line : a.lines)
+            QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d,-?\\d+\\.\\d\\d$")).match(line).hasMatch());
+        const Run c = forecast({"--seed", "6", "--from", "2027-06-01", csv});
+        QVERIFY(c.lines != a.lines);
+    }
+
+    void diagram()
+    {
+        const QString png = dir.filePath(QStringLiteral("net.png"));
+        QCOMPARE(forecast({"--seed", "1", "--diagram", png, csv}).status, 0);
+        QCOMPARE(QImage(png).size(), QSize(400, 300));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("bad line") << QStringList{} << QByteArray("1\n2\n3\n4\n5\n6\n2024/1/1,9.9,8\n2024/1/2,x,8\n") << 1
+                                  << "8 行目";
+        QTest::newRow("no records") << QStringList{} << QByteArray("1\n2\n3\n4\n5\n6\n") << 1 << "記録がありません";
+        QTest::newRow("missing file") << QStringList{"nowhere.csv"} << QByteArray() << 1 << "nowhere.csv";
+        QTest::newRow("unknown option") << QStringList{"--fast"} << QByteArray() << 2 << "unknown option --fast";
+        QTest::newRow("bad date") << QStringList{"--from", "2024-02-30"} << QByteArray() << 2 << "--from";
+        QTest::newRow("bad seed") << QStringList{"--seed", "-1"} << QByteArray() << 2 << "--seed";
+        QTest::newRow("value missing") << QStringList{"--seed"} << QByteArray() << 2 << "needs a value";
+        QTest::newRow("two files") << QStringList{"a.csv", "b.csv"} << QByteArray() << 2 << "only one";
+    }
+    void failures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, content);
+        QTemporaryDir here;
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(here.path());
+        if (!content.isEmpty()) {
+            QFile f(QStringLiteral("data.csv"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const Run r = forecast(args);
+        QDir::setCurrent(old);
+        QTEST(r.status, "status");
+        QFETCH(QString, fragment);
+        QVERIFY2(r.err.contains(fragment), qPrintable(r.err));
+        QVERIFY(r.lines.isEmpty());
+    }
+
+    void theProgramItself()
+    {
+        QProcess p;
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "2", "--from", "2025-01-01", csv});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput().count('\n'), 366);
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--help"});
+        QVERIFY(p.waitForFinished(60000));
+        const QString help = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY(help.contains(QStringLiteral("--diagram")) && help.contains(QStringLiteral("使い方")));
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--nope"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 2);
+    }
+
+    void windowAndCommandAgree()
+    {
+        const Run cli = forecast({"--seed", "11", "--from", "2025-03-01", csv});
+        QCOMPARE(cli.status, 0);
+
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        dialogs::setMessageBox([](const QString &) {});
+        QStringList errors;
+        dialogs::setErrorBox([&](const QString &t) { errors << t; });
+        Tdm module;
+        dm = &module;
+        TtavoF form;
+        form.linkDataSource();
+        form.setTrainingSeed(11);
+        form.setToday([] { return QDate(2025, 3, 1); });
+        form.FormActivate();
+        form.a07rdB->click();
+        form.a02lnb->click();
+        form.a03ysB->click();
+        QDir::setCurrent(old);
+        QVERIFY(errors.isEmpty());
+
+        const auto points = form.Series1->points();
+        QCOMPARE(points.size(), cli.lines.size());
+        for (int i = 0; i < points.size(); ++i) {
+            const QStringList f = cli.lines[i].split(QLatin1Char(','));
+            QCOMPARE(f[0], QDateTime::fromMSecsSinceEpoch(qint64(points[i].x())).date().toString(Qt::ISODate));
+            QCOMPARE(f[1], QString::number(points[i].y(), 'f', 2));
+        }
+        dm = nullptr;
+    }
+};
+
+QTEST_MAIN(TestForecastCli)
+#include "test_forecast_cli.moc"
