@@ -372,6 +372,7 @@ void TtavoF::a03ysBClick()
     Series1->replace(xy);
     FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
     FAxisY->setRange(std::floor(low) - 1, std::ceil(high) + 1);
+    FAxisY->applyNiceNumbers();
 }
 
 void TtavoF::showHoveredSegment(const QPointF &point, bool state)
