@@ -38,7 +38,6 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
-    prepareBrowserSupport();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavo"));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));

@@ -14,7 +14,8 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -44,6 +45,20 @@ QFont windowFont()
     f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
     f.setPixelSize(kFontPixels);
     return f;
+}
+
+// The close glyph, drawn here: the style's own would search the icon theme
+// on every start.
+QIcon closeIcon(const QColor &colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(4, 4), QPointF(12, 12));
+    p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    return QIcon(pixmap);
 }
 
 QPushButton *button(const QString &text, QWidget *parent, QRect geometry)
@@ -87,7 +102,7 @@ TtavoF::TtavoF(QWidget *parent)
     a00P->setObjectName(QStringLiteral("a00P"));
     a00P->setFixedHeight(kBarHeight);
     a001clBB = button(QStringLiteral("閉じる(&C)"), a00P, QRect(760, 8, 130, 25));
-    a001clBB->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    a001clBB->setIcon(closeIcon(QColor(220, 60, 60)));
     connect(a001clBB, &QPushButton::clicked, this, &QWidget::close);
 
     pc = new QTabWidget(this);

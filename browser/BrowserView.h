@@ -31,7 +31,8 @@ public:
     virtual QUrl url() const noexcept = 0;
 };
 
-// The factory: the view as a child of parent, or null with *error set.
-using BrowserCreateFunction = BrowserView *(*)(QWidget *parent, const BrowserHooks *hooks,
-                                               QString *error) noexcept;
+// The module's one export: the view as a child of parent, or null with
+// *error set. The host only looks it up by name, never links it.
+extern "C" Q_DECL_EXPORT BrowserView *tavoBrowserCreate(QWidget *parent, const BrowserHooks *hooks,
+                                                        QString *error) noexcept;
 inline constexpr char browserCreateSymbol[] = "tavoBrowserCreate";

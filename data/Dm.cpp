@@ -6,7 +6,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <charconv>
+#include <memory>
+#include <string_view>
 
 Tdm *dm = nullptr;
 
@@ -153,28 +158,43 @@ void Tdm::openView()
 
 std::vector<ObservationRow> Tdm::readRows()
 {
-    connect();
-    QSqlQuery q(csq);
-    q.setForwardOnly(true);
-    if (!q.exec(viewStatement))
-        throw TavoError(databaseError(q.lastError()));
-    const QSqlRecord rec = q.record();
-    const int cols[4] = {rec.indexOf(QStringLiteral("dy")), rec.indexOf(QStringLiteral("dm")),
-                         rec.indexOf(QStringLiteral("dd")), rec.indexOf(QStringLiteral("tavoh"))};
+    // Straight from SQLite: these are the training run's only reads, and the
+    // per-value conversions of the Qt layer would cost more than the reading.
+    sqlite3 *db = handle();
+    sqlite3_stmt *raw = nullptr;
+    const QByteArray sql = viewStatement.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+        throw TavoError(QStringLiteral("データベースエラー: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+
+    // Columns of the view by name, regardless of case.
+    const char *names[4] = {"dy", "dm", "dd", "tavoh"};
+    int cols[4] = {-1, -1, -1, -1};
+    for (int c = 0; c < sqlite3_column_count(raw); ++c) {
+        for (int i = 0; i < 4; ++i) {
+            if (sqlite3_stricmp(sqlite3_column_name(raw, c), names[i]) == 0)
+                cols[i] = c;
+        }
+    }
+
     std::vector<ObservationRow> rows;
-    while (q.next()) {
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         double v[4];
         for (int i = 0; i < 4; ++i) {
-            bool ok = false;
-            v[i] = q.value(cols[i]).toString().toDouble(&ok);
-            if (!ok) {
-                throw TavoError(QStringLiteral("%1 行目の「%2」は数値ではありません")
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(raw, cols[i]));
+            const std::string_view s(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, cols[i])));
+            const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v[i]);
+            if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+                throw TavoError(QStringLiteral("%1 行目の %2「%3」は数値ではありません")
                                     .arg(rows.size() + 1)
-                                    .arg(q.value(cols[i]).toString()));
+                                    .arg(QString::fromLatin1(names[i]), QString::fromUtf8(s.data(), qsizetype(s.size()))));
             }
         }
         rows.push_back({v[0], v[1], v[2], v[3]});
     }
+    if (rc != SQLITE_DONE)
+        throw TavoError(QStringLiteral("データベースエラー: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
     return rows;
 }
 

@@ -72,6 +72,7 @@ TVelFann::TVelFann(std::span<const std::uint32_t> NeuronNumInLayer, float Connec
     if (!FFann)
         throw TavoError(QStringLiteral("ネットワークを作成できません（メモリ不足）"));
 
+    cacheSizes();
     if (Seed)
         std::srand(*Seed);
     fann_randomize_weights(FFann, kWeightMin, kWeightMax);
@@ -141,12 +142,18 @@ float TVelFann::GetMSE() { return fann_get_MSE(net()); }
 
 void TVelFann::ResetMse() { fann_reset_MSE(net()); }
 
+void TVelFann::cacheSizes()
+{
+    FNumInput = fann_get_num_input(FFann);
+    FNumOutput = fann_get_num_output(FFann);
+}
+
 void TVelFann::Train(std::span<const float> Inputs, std::span<const float> Outputs)
 {
     fann *ann = net();
     // FANN reads as many values as the network has inputs and outputs.
-    requireCount(Inputs.size(), std::max(1u, fann_get_num_input(ann)), "入力");
-    requireCount(Outputs.size(), std::max(1u, fann_get_num_output(ann)), "出力");
+    requireCount(Inputs.size(), std::max(1u, FNumInput), "入力");
+    requireCount(Outputs.size(), std::max(1u, FNumOutput), "出力");
     // fann_train takes non-const pointers but only reads them.
     fann_train(ann, const_cast<float *>(Inputs.data()), const_cast<float *>(Outputs.data()));
 }
@@ -159,9 +166,9 @@ void TVelFann::TrainOnFile(const QString &FileName, std::uint32_t MaxEpochs, flo
 void TVelFann::Run(std::span<const float> Inputs, std::span<float> Outputs)
 {
     fann *ann = net();
-    requireCount(Inputs.size(), std::max(1u, fann_get_num_input(ann)), "入力");
+    requireCount(Inputs.size(), std::max(1u, FNumInput), "入力");
     const float *result = fann_run(ann, const_cast<float *>(Inputs.data()));
-    const std::size_t n = std::min<std::size_t>(Outputs.size(), fann_get_num_output(ann));
+    const std::size_t n = std::min<std::size_t>(Outputs.size(), FNumOutput);
     std::copy_n(result, n, Outputs.begin());
 }
 
@@ -184,6 +191,7 @@ void TVelFann::LoadFromFile(const QString &Filename)
     FFann = fann_create_from_file(narrowName(Filename).constData());
     if (!FFann)
         throw TavoError(QStringLiteral("ネットワークファイル「%1」を読み込めません").arg(Filename));
+    cacheSizes();
 }
 
 std::uint32_t TVelFann::GetTotalConnections() { return fann_get_total_connections(net()); }

@@ -132,6 +132,11 @@ private:
     };
     LiveCount FLive;
 
+    // Sizes of the network, read once: every training step checks against them.
+    void cacheSizes();
+    std::uint32_t FNumInput = 0;
+    std::uint32_t FNumOutput = 0;
+
     fann *FFann = nullptr;
     float FConnectionRate = 0;
     float FLearningRate = 0;

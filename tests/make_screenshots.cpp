@@ -14,7 +14,6 @@
 
 int main(int argc, char *argv[])
 {
-    prepareBrowserSupport();
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;

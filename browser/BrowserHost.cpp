@@ -1,0 +1,184 @@
+#include "browser/BrowserHost.h"
+
+#include "browser/BrowserView.h"
+#include "net/TavoError.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+BrowserHost::SaveDialog &saveDialogSeam()
+{
+    static BrowserHost::SaveDialog dialog;
+    return dialog;
+}
+
+QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
+{
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent, QStringLiteral("名前を付けて保存"), proposedPath,
+        QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"));
+    return chosen.isEmpty() ? chosen : QFileInfo(chosen).absoluteFilePath();
+}
+
+// Why the engine would not open the address, or an empty text. These are the
+// cases it drops without a word (no scheme, a web address without a host),
+// so they are refused here, before the engine is loaded for nothing.
+QString addressProblem(const QString &address, const QUrl &url)
+{
+    if (address.isEmpty())
+        return QStringLiteral("開くアドレスが空です。アドレス欄にページのアドレスを入力してください。");
+    if (!url.isValid())
+        return QStringLiteral("アドレス「%1」は正しいURLではないため開けません。").arg(address);
+    if (url.isRelative())
+        return QStringLiteral("アドレス「%1」には「https://」のようなスキームがないため開けません。")
+            .arg(address);
+    static const QStringList webSchemes{"http", "https", "ftp", "ws", "wss"};
+    if (webSchemes.contains(url.scheme()) && url.host().isEmpty())
+        return QStringLiteral("アドレス「%1」にはホスト名がないため開けません。").arg(address);
+    return {};
+}
+
+// Settings the engine reads once, when it starts; they stay within this
+// process and the engine's helper processes.
+void prepareEngineEnvironment()
+{
+    // The engine's sandbox refuses to start as root.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Software drawing is plenty for a download page and spares us GPU
+    // driver trouble; the program fetches nothing of its own in the
+    // background.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const QByteArray &flag : {QByteArray("--disable-gpu"),
+                                  QByteArray("--disable-background-networking")}) {
+        if (!flags.split(' ').contains(flag))
+            flags += ' ' + flag;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+// While the engine starts, it warns that it was loaded from a module without
+// the start-up OpenGL set-up; the module makes that set-up itself, so the
+// warning says nothing to the user and is dropped. Everything else passes.
+class EngineStartWarningFilter {
+public:
+    EngineStartWarningFilter() { previous() = qInstallMessageHandler(&filter); }
+    ~EngineStartWarningFilter() { qInstallMessageHandler(previous()); }
+    EngineStartWarningFilter(const EngineStartWarningFilter &) = delete;
+    EngineStartWarningFilter &operator=(const EngineStartWarningFilter &) = delete;
+
+private:
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void filter(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && message.contains(QLatin1String("AA_ShareOpenGLContexts")))
+            return;
+        if (previous())
+            previous()(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+};
+
+// Beside the executable, then the installed layout, then the build tree.
+QStringList moduleCandidates()
+{
+    const QString name = QStringLiteral(TAVO_BROWSER_MODULE_NAME);
+    const QDir appDir(QCoreApplication::applicationDirPath());
+    return {
+        appDir.absoluteFilePath(name),
+        QDir::cleanPath(appDir.absoluteFilePath(QStringLiteral(TAVO_BROWSER_INSTALL_RELDIR "/") + name)),
+        QDir(QStringLiteral(TAVO_BROWSER_BUILD_DIR)).absoluteFilePath(name),
+    };
+}
+
+// Loads the module once per process and keeps it: the engine does not
+// survive being unloaded.
+decltype(&tavoBrowserCreate) loadModule()
+{
+    static decltype(&tavoBrowserCreate) create = nullptr;
+    if (create)
+        return create;
+
+    const QStringList candidates = moduleCandidates();
+    for (const QString &path : candidates) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        prepareEngineEnvironment();
+        QLibrary library(path);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load())
+            throw TavoError(QStringLiteral("ブラウザのモジュール「%1」を読み込めませんでした: %2")
+                                .arg(path, library.errorString()));
+        create = reinterpret_cast<decltype(&tavoBrowserCreate)>(
+            library.resolve(browserCreateSymbol));
+        if (!create)
+            throw TavoError(QStringLiteral("ブラウザのモジュール「%1」は正しいモジュールではありません。")
+                                .arg(path));
+        return create;
+    }
+    throw TavoError(QStringLiteral("ブラウザのモジュールが見つからないため、ページを開けません。探した場所: %1")
+                        .arg(candidates.join(QStringLiteral("、"))));
+}
+
+} // namespace
+
+BrowserHost::BrowserHost(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void BrowserHost::navigate(const QString &address)
+{
+    // Tolerant, as a browser's own address bar: a space in a path is sent encoded.
+    const QUrl url(address, QUrl::TolerantMode);
+    if (const QString problem = addressProblem(address, url); !problem.isEmpty())
+        throw TavoError(problem);
+
+    if (!FView) {
+        const EngineStartWarningFilter quiet;
+        const auto create = loadModule();
+        const BrowserHooks hooks{
+            [this](const QString &proposedPath) {
+                const SaveDialog &dialog = saveDialogSeam();
+                return dialog ? dialog(this, proposedPath) : askWithFileDialog(this, proposedPath);
+            },
+            [this](const QString &path, bool ok, const QString &error) {
+                emit downloadFinished(path, ok, error);
+            },
+        };
+        QString error;
+        FView = create(this, &hooks, &error);
+        if (!FView)
+            throw TavoError(error);
+        layout()->addWidget(FView);
+    }
+    if (const QString error = FView->navigate(url); !error.isEmpty())
+        throw TavoError(error);
+}
+
+QUrl BrowserHost::currentUrl() const
+{
+    return FView ? FView->url() : QUrl();
+}
+
+void BrowserHost::setSaveDialog(SaveDialog dialog)
+{
+    saveDialogSeam() = std::move(dialog);
+}

@@ -1,0 +1,225 @@
+#include "LoopbackHttp.h"
+#include "browser/BrowserHost.h"
+#include "net/TavoError.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Whether the web engine's core library is mapped into this process.
+bool engineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    return maps.readAll().contains("libQt6WebEngineCore");
+}
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(TAVO_SAMPLE_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+// Makes dir the working directory for as long as it lives.
+class CurrentDir {
+public:
+    explicit CurrentDir(const QString &dir) : FPrevious(QDir::currentPath()) { QDir::setCurrent(dir); }
+    ~CurrentDir() { QDir::setCurrent(FPrevious); }
+
+private:
+    QString FPrevious;
+};
+
+QStringList entries(const QString &dir)
+{
+    QStringList names;
+    for (const QString &name :
+         QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names << name;
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestBrowser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void rejectsAddress_data();
+    void rejectsAddress();
+    void loadsEngineOnFirstNavigation();
+    void download_data();
+    void download();
+
+private:
+    LoopbackHttpServer FServer;
+    QByteArray FCsv;
+};
+
+void TestBrowser::initTestCase()
+{
+    FCsv = fixture("jma-daily-max-combined.csv");
+    const QByteArray csvHeaders = "Content-Type: text/x-csv; charset=Shift_JIS\r\n"
+                                  "Content-Disposition: attachment; filename=\"data.csv\"\r\n";
+    FServer.serve("/", pageLinkingTo("/data.csv"));
+    FServer.serve("/data.csv", httpResponse(csvHeaders, FCsv));
+    // The connection drops halfway through the file.
+    FServer.serve("/broken.html", pageLinkingTo("/broken.csv"));
+    FServer.serve("/broken.csv", httpResponse(csvHeaders, FCsv.left(FCsv.size() / 2), FCsv.size()));
+    FServer.serve("/plain.html", httpResponse("Content-Type: text/html\r\n", "<p>plain</p>"));
+    QVERIFY(FServer.start());
+}
+
+void TestBrowser::cleanup()
+{
+    BrowserHost::setSaveDialog({});
+}
+
+// Runs before anything loads the engine: a rejected address must not load it.
+void TestBrowser::rejectsAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("spaces only") << QStringLiteral("   ");
+    QTest::newRow("space before scheme") << QStringLiteral(" https://example.com/");
+    QTest::newRow("space in host") << QStringLiteral("https://exa mple.com/");
+    QTest::newRow("unclosed IPv6 host") << QStringLiteral("http://[::1");
+    QTest::newRow("no scheme") << QStringLiteral("www.data.jma.go.jp/gmd/risk/obsdl/index.php");
+    QTest::newRow("web scheme without host") << QStringLiteral("http://");
+}
+
+void TestBrowser::rejectsAddress()
+{
+    QFETCH(QString, address);
+    BrowserHost host;
+    try {
+        host.navigate(address);
+        QFAIL("the address was accepted");
+    } catch (const TavoError &e) {
+        QVERIFY(!e.message().isEmpty());
+        QVERIFY2(e.message().contains(address), qPrintable(e.message()));
+    }
+    QVERIFY(!host.isLoaded());
+    QVERIFY(host.currentUrl().isEmpty());
+    QVERIFY(!engineMapped());
+}
+
+void TestBrowser::loadsEngineOnFirstNavigation()
+{
+    QVERIFY(!engineMapped());
+    BrowserHost host;
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(!engineMapped());
+
+    const QString address = FServer.url(QStringLiteral("/plain.html"));
+    host.navigate(address);
+    QVERIFY(host.isLoaded());
+    QVERIFY(engineMapped());
+    QTRY_COMPARE_WITH_TIMEOUT(host.currentUrl(), QUrl(address), 30'000);
+
+    // A rejected address after a page leaves that page where it is.
+    QVERIFY_THROWS_EXCEPTION(TavoError, host.navigate(QStringLiteral("http://")));
+    QCOMPARE(host.currentUrl(), QUrl(address));
+}
+
+void TestBrowser::download_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("choice"); // relative to the working directory; empty refuses
+    QTest::addColumn<QByteArray>("existing"); // data.csv before the download, if not empty
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("files"); // what the working directory holds afterwards
+
+    const QStringList none;
+    QTest::newRow("proposed name accepted")
+        << "/" << "data.csv" << QByteArray() << true << QStringList{"data.csv"};
+    QTest::newRow("other name and folder")
+        << "/" << "sub/tokyo.csv" << QByteArray() << true << QStringList{"sub", "sub/tokyo.csv"};
+    QTest::newRow("replaces an older file")
+        << "/" << "data.csv" << QByteArray("old\r\n") << true << QStringList{"data.csv"};
+    QTest::newRow("refused") << "/" << "" << QByteArray() << false << none;
+    QTest::newRow("refused keeps an older file")
+        << "/" << "" << QByteArray("old\r\n") << false << QStringList{"data.csv"};
+    QTest::newRow("connection lost") << "/broken.html" << "data.csv" << QByteArray() << false << none;
+    QTest::newRow("connection lost keeps an older file")
+        << "/broken.html" << "data.csv" << QByteArray("old\r\n") << false << QStringList{"data.csv"};
+}
+
+void TestBrowser::download()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, choice);
+    QFETCH(QByteArray, existing);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, files);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(QDir(work.path()).canonicalPath());
+    const CurrentDir inWork(dir.path());
+    if (choice.startsWith(QStringLiteral("sub/")))
+        QVERIFY(dir.mkdir(QStringLiteral("sub")));
+    if (!existing.isEmpty()) {
+        QFile old(dir.filePath(QStringLiteral("data.csv")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(existing);
+    }
+
+    QStringList proposals;
+    BrowserHost::setSaveDialog([&](QWidget *, const QString &proposedPath) {
+        proposals << proposedPath;
+        return choice.isEmpty() ? QString() : dir.filePath(choice);
+    });
+    BrowserHost host;
+    host.resize(400, 300);
+    host.show();
+    QSignalSpy finished(&host, &BrowserHost::downloadFinished);
+    host.navigate(FServer.url(page));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+
+    QCOMPARE(proposals, QStringList{dir.filePath(QStringLiteral("data.csv"))});
+    const QList<QVariant> result = finished.takeFirst();
+    QCOMPARE(result.at(1).toBool(), ok);
+    const QString error = result.at(2).toString();
+    QCOMPARE(error.isEmpty(), ok);
+    if (!ok && !choice.isEmpty())
+        QVERIFY2(error.contains(dir.filePath(choice)), qPrintable(error));
+    QCOMPARE(result.at(0).toString(), choice.isEmpty() ? QString() : dir.filePath(choice));
+
+    QStringList found = entries(dir.path());
+    if (found.contains(QStringLiteral("sub")))
+        for (const QString &name : entries(dir.filePath(QStringLiteral("sub"))))
+            found << QStringLiteral("sub/") + name;
+    found.sort();
+    QCOMPARE(found, files);
+    if (ok) {
+        QFile saved(dir.filePath(choice));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), FCsv);
+    } else if (!existing.isEmpty()) {
+        QFile old(dir.filePath(QStringLiteral("data.csv")));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), existing);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_browser.moc"
