@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -59,10 +60,14 @@ private:
     std::uint64_t FState = 20240701;
 };
 
-std::string tenthsText(int tenths)
+// "1925/1/1,7.3,8,1\r\n", "1925/1/2,-0.5,8,1\r\n"
+void appendLine(std::string &out, int y, int m, int d, int tenths)
 {
+    char buf[64];
     const int a = std::abs(tenths);
-    return (tenths < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
+    const int n = std::snprintf(buf, sizeof buf, "%d/%d/%d,%s%d.%d,8,1\r\n", y, m, d, tenths < 0 ? "-" : "",
+                                a / 10, a % 10);
+    out.append(buf, static_cast<std::size_t>(n));
 }
 
 } // namespace
@@ -82,8 +87,7 @@ CenturyFiles writeCenturyFiles(const std::filesystem::path &dir)
                 const double season = 20.0 + 11.0 * std::sin(2 * std::numbers::pi * (dayOfYear - 110) / 365.25);
                 const int noise = static_cast<int>(rng.next() % 121) - 60;
                 const int tenths = static_cast<int>(std::lround(season * 10)) + noise;
-                lines += std::to_string(y) + '/' + std::to_string(m) + '/' + std::to_string(d) + ',' +
-                         tenthsText(tenths) + ",8,1\r\n";
+                appendLine(lines, y, m, d, tenths);
                 ++files.lines;
             }
         }
@@ -101,6 +105,13 @@ CenturyFiles writeCenturyFiles(const std::filesystem::path &dir)
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 double median(std::vector<double> values)
 {
@@ -172,6 +183,8 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector
     watchdog.join();
 
     result.wallSeconds = seconds(end - start);
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     result.maxRssKb = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) && !result.timedOut ? WEXITSTATUS(status) : -1;
     return result;
@@ -182,6 +195,19 @@ void printRow(const Row &row)
     std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", row.what.c_str(), row.ours.c_str(), row.baseline.c_str(),
                 row.ratio.c_str(), row.goal.c_str(), row.verdict.c_str());
     std::fflush(stdout);
+}
+
+void printTimingRows(const std::string &what, const Timings &ours, const Timings &baseline,
+                     const std::string &baselineName, double goal)
+{
+    auto row = [&](const char *clock, const std::vector<double> &oursRuns, const std::vector<double> &baseRuns) {
+        const double o = median(oursRuns);
+        const double b = median(baseRuns);
+        printRow({what + ", " + clock, formatMs(o), formatMs(b) + " (" + baselineName + ")", formatRatio(o / b),
+                  "<= " + formatRatio(goal), verdict(o / b, goal)});
+    };
+    row("wall", ours.wall, baseline.wall);
+    row("CPU", ours.cpu, baseline.cpu);
 }
 
 std::string formatMs(double s)

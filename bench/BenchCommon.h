@@ -29,9 +29,33 @@ CenturyFiles writeCenturyFiles(const std::filesystem::path &dir);
 
 double seconds(Clock::duration d);
 double median(std::vector<double> values);
+// CPU time of the calling thread: unlike wall time it does not grow when
+// other work on this small machine takes the processor away.
+double threadCpuSeconds();
+
+// Both clocks over the runs of one side of a comparison.
+struct Timings {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+// Times fn on the calling thread and adds one sample to into.
+template <typename Fn>
+auto timeOnThread(Timings &into, Fn &&fn)
+{
+    const double cpu0 = threadCpuSeconds();
+    const auto wall0 = Clock::now();
+    auto result = fn();
+    const auto wall1 = Clock::now();
+    const double cpu1 = threadCpuSeconds();
+    into.wall.push_back(seconds(wall1 - wall0));
+    into.cpu.push_back(cpu1 - cpu0);
+    return result;
+}
 
 struct ProcessResult {
     double wallSeconds = 0; // from spawn to reaped
+    double cpuSeconds = 0;  // the child's user + system time
     long maxRssKb = 0;      // the child's peak resident set
     int exitCode = -1;      // -1 when killed by a signal or timed out
     bool timedOut = false;
@@ -53,6 +77,9 @@ struct Row {
     std::string verdict;
 };
 void printRow(const Row &row);
+// Two rows, wall time and CPU time, each the ratio of the medians.
+void printTimingRows(const std::string &what, const Timings &ours, const Timings &baseline,
+                     const std::string &baselineName, double goal);
 
 std::string formatMs(double seconds);
 std::string formatMb(long kb);

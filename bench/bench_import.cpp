@@ -47,26 +47,25 @@ void checkShell(const std::string &shell, const bench::CenturyFiles &files, cons
     std::fclose(f);
 }
 
-double timeOurs(const bench::CenturyFiles &files)
+void timeOurs(const bench::CenturyFiles &files, bench::Timings &into)
 {
     Tdm dm;
     dm.createTable();
     dm.openView();
     const QString path = QString::fromStdString(files.agencyFile.string());
-    const auto start = bench::Clock::now();
-    const ImportSummary s = importCsvFile(dm, path);
-    const auto end = bench::Clock::now();
+    const ImportSummary s = bench::timeOnThread(into, [&] { return importCsvFile(dm, path); });
     if (s.count != files.lines)
         throw std::runtime_error("the import loaded " + std::to_string(s.count) + " records");
-    return bench::seconds(end - start);
 }
 
-double timeShell(const std::string &shell, const bench::CenturyFiles &files, const std::filesystem::path &dir)
+void timeShell(const std::string &shell, const bench::CenturyFiles &files, const std::filesystem::path &dir,
+               bench::Timings &into)
 {
     const bench::ProcessResult r = bench::runProcess(shellCommand(shell, files, false), {}, dir, kShellTimeout);
     if (r.exitCode != 0)
         throw std::runtime_error("the sqlite3 shell failed while timed");
-    return r.wallSeconds;
+    into.wall.push_back(r.wallSeconds);
+    into.cpu.push_back(r.cpuSeconds);
 }
 
 } // namespace
@@ -85,20 +84,18 @@ int main(int argc, char **argv)
         checkShell(shell, files, dir);
 
         // One untimed round warms the page cache and the SQLite driver.
-        timeOurs(files);
-        timeShell(shell, files, dir);
+        bench::Timings warmUp;
+        timeOurs(files, warmUp);
+        timeShell(shell, files, dir, warmUp);
 
-        std::vector<double> ours;
-        std::vector<double> baseline;
+        bench::Timings ours;
+        bench::Timings baseline;
         for (int i = 0; i < runs; ++i) {
-            ours.push_back(timeOurs(files));
-            baseline.push_back(timeShell(shell, files, dir));
+            timeOurs(files, ours);
+            timeShell(shell, files, dir, baseline);
         }
-        const double o = bench::median(ours);
-        const double b = bench::median(baseline);
-        bench::printRow({"Import, 100 years (" + std::to_string(files.lines) + " lines)", bench::formatMs(o),
-                         bench::formatMs(b) + " (sqlite3 .import)", bench::formatRatio(o / b),
-                         "<= " + bench::formatRatio(kGoal), bench::verdict(o / b, kGoal)});
+        bench::printTimingRows("Import, 100 years (" + std::to_string(files.lines) + " lines)", ours, baseline,
+                               "sqlite3 .import", kGoal);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_import: %s\n", e.what());
         return 1;

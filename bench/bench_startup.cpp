@@ -30,8 +30,10 @@ struct Samples {
 // Empty string when the run went as it should, else what went wrong.
 std::string runOnce(const std::string &program, const std::filesystem::path &cwd, Samples *into)
 {
-    const bench::ProcessResult r =
-        bench::runProcess({program}, {"TAVO_QUIT_AFTER_FIRST_PAINT=1"}, cwd, kTimeout);
+    // The directory doubles as XDG_RUNTIME_DIR (mkdtemp makes it 0700), which
+    // Qt otherwise complains about on every start.
+    const bench::ProcessResult r = bench::runProcess(
+        {program}, {"TAVO_QUIT_AFTER_FIRST_PAINT=1", "XDG_RUNTIME_DIR=" + cwd.string()}, cwd, kTimeout);
     if (r.timedOut)
         return "did not quit within " + std::to_string(static_cast<int>(kTimeout)) + " s";
     if (r.exitCode != 0)
@@ -49,6 +51,11 @@ void printUnmeasured(const std::string &display, const std::string &why)
     bench::printRow({"Start-up to first paint, peak RSS (" + display + ")", why, "-", "-", "<= 1.50", "-"});
 }
 
+std::string absolutePath(const std::string &path)
+{
+    return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
 bool isExecutable(const std::string &path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
 
 } // namespace
@@ -57,8 +64,9 @@ int main(int argc, char **argv)
 {
     try {
         const int runs = bench::runsArgument(argc, argv, 7);
-        const std::string minimal = bench::stringArgument(argc, argv, "--minimal", "");
-        const std::string tavo = bench::stringArgument(argc, argv, "--tavo", "");
+        // Absolute, as the children start in another directory.
+        const std::string minimal = absolutePath(bench::stringArgument(argc, argv, "--minimal", ""));
+        const std::string tavo = absolutePath(bench::stringArgument(argc, argv, "--tavo", ""));
         const std::string display = bench::stringArgument(argc, argv, "--display", "Xvfb");
         if (!isExecutable(minimal))
             throw std::runtime_error("no minimal window program at '" + minimal + "'");

@@ -29,41 +29,40 @@ constexpr int kConnections = 16;
 
 using Weights = std::array<float, kConnections>;
 
-struct Timed {
-    double seconds;
-    Weights weights;
-};
-
-Timed timeOurs(Tdm &dm)
+Weights weightsOf(TVelFann &net)
 {
-    const auto start = bench::Clock::now();
-    const std::vector<ObservationRow> rows = dm.readRows();
-    const std::vector<Sample> samples = encodeRows(rows);
-    const std::unique_ptr<TVelFann> net = createForecastNetwork(kSeed);
-    trainPasses(*net, samples, static_cast<int>(rows.size()));
-    const auto end = bench::Clock::now();
-
-    if (net->GetTotalConnections() != kConnections)
+    if (net.GetTotalConnections() != kConnections)
         throw std::logic_error("the forecast network is not 3-3-1");
     std::array<TFann_Connection, kConnections> connections{};
-    net->GetConnectionArray(connections);
-    Timed t{bench::seconds(end - start), {}};
+    net.GetConnectionArray(connections);
+    Weights w{};
     for (int i = 0; i < kConnections; ++i)
-        t.weights[i] = connections[i].weight;
-    return t;
+        w[i] = connections[i].weight;
+    return w;
 }
 
-Timed timeBaseline(const std::vector<float> &inputs, const std::vector<float> &outputs)
+Weights timeOurs(Tdm &dm, bench::Timings &into)
 {
-    Timed t{0, {}};
-    const auto start = bench::Clock::now();
-    const int rc = plain_fann_train(inputs.data(), outputs.data(), static_cast<int>(outputs.size()),
-                                    kTrainingPasses, kSeed, t.weights.data(), kConnections);
-    const auto end = bench::Clock::now();
+    const std::unique_ptr<TVelFann> net = bench::timeOnThread(into, [&] {
+        const std::vector<ObservationRow> rows = dm.readRows();
+        const std::vector<Sample> samples = encodeRows(rows);
+        std::unique_ptr<TVelFann> trained = createForecastNetwork(kSeed);
+        trainPasses(*trained, samples, static_cast<int>(rows.size()));
+        return trained;
+    });
+    return weightsOf(*net);
+}
+
+Weights timeBaseline(const std::vector<float> &inputs, const std::vector<float> &outputs, bench::Timings &into)
+{
+    Weights w{};
+    const int rc = bench::timeOnThread(into, [&] {
+        return plain_fann_train(inputs.data(), outputs.data(), static_cast<int>(outputs.size()), kTrainingPasses,
+                                kSeed, w.data(), kConnections);
+    });
     if (rc != 0)
         throw std::runtime_error("the baseline could not create its network");
-    t.seconds = bench::seconds(end - start);
-    return t;
+    return w;
 }
 
 } // namespace
@@ -92,21 +91,21 @@ int main(int argc, char **argv)
             outputs.push_back(s.output[0]);
         }
 
-        std::vector<double> ours;
-        std::vector<double> baseline;
+        // One untimed round, so neither side pays for first touches of memory.
+        bench::Timings warmUp;
+        timeOurs(dm, warmUp);
+        timeBaseline(inputs, outputs, warmUp);
+
+        bench::Timings ours;
+        bench::Timings baseline;
         for (int i = 0; i < runs; ++i) {
-            const Timed o = timeOurs(dm);
-            const Timed b = timeBaseline(inputs, outputs);
-            if (std::memcmp(o.weights.data(), b.weights.data(), sizeof(Weights)) != 0)
+            const Weights o = timeOurs(dm, ours);
+            const Weights b = timeBaseline(inputs, outputs, baseline);
+            if (std::memcmp(o.data(), b.data(), sizeof(Weights)) != 0)
                 throw std::runtime_error("the two trainings ended on different weights");
-            ours.push_back(o.seconds);
-            baseline.push_back(b.seconds);
         }
-        const double o = bench::median(ours);
-        const double b = bench::median(baseline);
-        bench::printRow({"Training, 100 passes x " + std::to_string(samples.size()) + " rows", bench::formatMs(o),
-                         bench::formatMs(b) + " (C fann_train loop)", bench::formatRatio(o / b),
-                         "<= " + bench::formatRatio(kGoal), bench::verdict(o / b, kGoal)});
+        bench::printTimingRows("Training, 100 passes x " + std::to_string(samples.size()) + " rows", ours, baseline,
+                               "C fann_train loop", kGoal);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_training: %s\n", e.what());
         return 1;

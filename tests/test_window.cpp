@@ -1,4 +1,5 @@
 #include "app/Dialogs.h"
+#include "app/Style.h"
 #include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
@@ -322,6 +323,18 @@ private slots:
         form->uqa(4);
         form->uqa(-1);
         QVERIFY(!tableExists());
+    }
+
+    void styleByResourceName()
+    {
+        QVERIFY(!applyStyle(QStringLiteral("NO_SUCH_STYLE")));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].contains(QStringLiteral("NO_SUCH_STYLE")));
+        errors.clear();
+        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK")));
+        QVERIFY(errors.isEmpty());
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 64);
+        QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 192);
     }
 
     void picturePlacement_data()
