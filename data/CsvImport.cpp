@@ -16,9 +16,12 @@ namespace {
 
 QString sqliteMessage(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
-// Reads the whole device; a read error is raised with the file's name.
+// Reads the whole device; a read error, or a file that another program
+// changes while it is read (a download still running, a save), is raised
+// with the file's name.
 QByteArray readAll(QIODevice &in, const QString &displayName)
 {
+    const qint64 expected = in.isSequential() ? -1 : in.size() - in.pos();
     QByteArray data;
     constexpr qint64 kChunk = 1 << 20;
     for (;;) {
@@ -33,14 +36,26 @@ QByteArray readAll(QIODevice &in, const QString &displayName)
         if (n == 0)
             break;
     }
+    if (expected >= 0 && (data.size() != expected || in.size() != in.pos())) {
+        throw TavoError(QStringLiteral("ファイル「%1」が読み込み中に変更されました。保存やダウンロードが終わってから、"
+                                       "もう一度読み込んでください")
+                            .arg(displayName));
+    }
     return data;
+}
+
+// A database failure during the import, with the file it was importing.
+TavoError databaseError(const QString &displayName, const QString &why)
+{
+    return TavoError(QStringLiteral("ファイル「%1」を読み込めません: データベースエラー: %2").arg(displayName, why));
 }
 
 // A transaction on the raw handle that rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(sqlite3 *db)
+    Transaction(sqlite3 *db, const QString &displayName)
         : FDb(db)
+        , FName(displayName)
     {
         run("BEGIN");
     }
@@ -55,7 +70,7 @@ public:
     void run(const char *sql)
     {
         if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw TavoError(QStringLiteral("データベースエラー: %1").arg(sqliteMessage(FDb)));
+            throw databaseError(FName, sqliteMessage(FDb));
     }
     void commit()
     {
@@ -65,16 +80,17 @@ public:
 
 private:
     sqlite3 *FDb;
+    QString FName;
     bool FDone = false;
 };
 
 class Statement {
 public:
-    Statement(sqlite3 *db, const QString &sql)
+    Statement(sqlite3 *db, const QString &sql, const QString &displayName)
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &FStmt, nullptr) != SQLITE_OK)
-            throw TavoError(QStringLiteral("データベースエラー: %1").arg(sqliteMessage(db)));
+            throw databaseError(displayName, sqliteMessage(db));
     }
     ~Statement() { sqlite3_finalize(FStmt); }
     Statement(const Statement &) = delete;
@@ -85,30 +101,30 @@ private:
     sqlite3_stmt *FStmt = nullptr;
 };
 
-// Reopens the view when the import ends, whatever the outcome.
+// Reopens the view on the rows kept when the import fails.
 class ViewReopener {
 public:
     explicit ViewReopener(Tdm &dm)
         : FDm(dm)
     {
     }
-    ~ViewReopener() noexcept(false)
+    ~ViewReopener()
     {
-        if (std::uncaught_exceptions() > 0) {
-            try {
-                FDm.openView();
-            } catch (const TavoError &) {
-                // The import's own error is the one to show.
-            }
-        } else {
+        if (FDone)
+            return;
+        try {
             FDm.openView();
+        } catch (const TavoError &) {
+            // The import's own error is the one to show.
         }
     }
     ViewReopener(const ViewReopener &) = delete;
     ViewReopener &operator=(const ViewReopener &) = delete;
+    void dismiss() { FDone = true; }
 
 private:
     Tdm &FDm;
+    bool FDone = false;
 };
 
 void bindText(sqlite3_stmt *stmt, int index, std::string_view text)
@@ -147,9 +163,9 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
     dm.qa.close();
     ViewReopener reopen(dm);
 
-    Transaction tx(db);
+    Transaction tx(db, displayName);
     tx.run(Tdm::deleteStatement.toUtf8().constData());
-    Statement insert(db, Tdm::insertStatement);
+    Statement insert(db, Tdm::insertStatement, displayName);
     sqlite3_stmt *stmt = insert.get();
 
     ImportSummary s;
@@ -196,7 +212,15 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
         }
         sqlite3_reset(stmt);
     }
+    // The view is refreshed before the commit: when that fails, the import
+    // rolls back instead of leaving new rows behind an error.
+    try {
+        dm.openView();
+    } catch (const TavoError &e) {
+        throw TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, e.message()));
+    }
     tx.commit();
+    reopen.dismiss();
     return s;
 }
 

@@ -24,8 +24,9 @@ inline constexpr int kHeaderLines = 6;
 // path, all or nothing: the file is read whole before anything changes, the
 // records go in through one bound insert inside one transaction, and any
 // failure rolls back and raises a Japanese message that names the file, or
-// the line number and the line. The view qa is reopened afterwards in
-// either case, so it always shows what the table holds.
+// the line number and the line. A file that changes while it is read fails
+// too. The view qa is reopened in either case (inside the transaction on
+// success), so it always shows what the table holds.
 ImportSummary importCsvFile(Tdm &dm, const QString &path);
 
 // The same from an open device; displayName is the name used in messages.

@@ -1,0 +1,174 @@
+// Fuzzing of the whole import: a fresh store holding the rows of an earlier
+// import, then the input imported from a buffer. All or nothing is checked
+// after every input against an oracle built from the line parser alone:
+//  - a bad line: a TavoError naming the file and that line, and the table,
+//    its schema and the view exactly as before;
+//  - otherwise: the records numbered 1..n in file order with the parsed
+//    texts, TYO empty, the view open on n rows, the summary matching.
+#include "data/CsvImport.h"
+#include "data/CsvLine.h"
+#include "data/Dm.h"
+#include "net/TavoError.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+const QString kName = QStringLiteral("data.csv");
+
+// The rows of an earlier import. They go in by plain statements: a second
+// import per input would halve the rate, and only their survival matters.
+const char *const kEarlierRows[] = {
+    " insert into tavo (cnt, dy, dm, dd, tavoh) values (1, '2024', '7', '1', '294') ",
+    " insert into tavo (cnt, dy, dm, dd, tavoh) values (2, '2024', '7', '2', '-15') ",
+    " insert into tavo (cnt, dy, dm, dd, tavoh) values (3, '2024', '7', '3', '05') ",
+};
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "fuzz_import: %s\n", what.c_str());
+    std::abort();
+}
+
+std::vector<std::string> query(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        fail(std::string("cannot read the store: ") + sqlite3_errmsg(db));
+    std::vector<std::string> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            row.append(text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))) : "<null>");
+            row += '|';
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail("reading the store failed");
+    return rows;
+}
+
+// Every row with the storage class of each value, in insertion order.
+std::vector<std::string> tableRows(Tdm &dm)
+{
+    return query(dm.handle(), "select cnt, typeof(cnt), dy, typeof(dy), dm, dd, tavoh, typeof(tavoh), tyo "
+                              "from tavo order by rowid");
+}
+
+std::vector<std::string> schema(Tdm &dm)
+{
+    return query(dm.handle(), "select type, name, tbl_name, sql from sqlite_master order by name");
+}
+
+std::string row(std::int64_t cnt, const CsvLine &r)
+{
+    const auto s = [](std::string_view v) { return std::string(v); };
+    return std::to_string(cnt) + "|integer|" + s(r.year) + "|text|" + s(r.month) + "|" + s(r.day) + "|" +
+           s(r.tavoh()) + "|text|<null>|";
+}
+
+// What the import must do with a file, from the line parser alone.
+struct Oracle {
+    std::vector<std::string> rows;
+    std::int64_t badLine = 0; // 0: no bad line
+    std::int32_t missing = 0;
+    std::int32_t blank = 0;
+    std::optional<std::int32_t> highest, lowest;
+
+    explicit Oracle(std::string_view rest)
+    {
+        std::int64_t lineNo = 0;
+        while (!rest.empty()) {
+            const auto eol = rest.find('\n');
+            std::string_view line = rest.substr(0, eol);
+            rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+            if (++lineNo <= kHeaderLines)
+                continue;
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            const CsvLine r = parseCsvLine(line);
+            if (r.kind == LineKind::Bad) {
+                badLine = lineNo;
+                return;
+            }
+            if (r.kind == LineKind::Blank)
+                ++blank;
+            if (r.kind == LineKind::Missing)
+                ++missing;
+            if (r.kind != LineKind::Record)
+                continue;
+            rows.push_back(row(static_cast<std::int64_t>(rows.size()) + 1, r));
+            highest = highest ? std::max(*highest, r.tenths) : r.tenths;
+            lowest = lowest ? std::min(*lowest, r.tenths) : r.tenths;
+        }
+    }
+};
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        fail(what);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const Oracle want(std::string_view(input.constData(), size));
+
+    Tdm dm;
+    dm.createTable();
+    dm.openView();
+    for (const char *sql : kEarlierRows)
+        dm.execute(QString::fromLatin1(sql));
+    dm.openView();
+    const std::vector<std::string> rowsBefore = tableRows(dm);
+    const std::vector<std::string> schemaBefore = schema(dm);
+
+    QByteArray content = input;
+    QBuffer file(&content);
+    file.open(QIODevice::ReadOnly);
+    ImportSummary got;
+    try {
+        got = importCsv(dm, file, kName);
+    } catch (const TavoError &e) {
+        check(want.badLine != 0, "the import failed on a file without a bad line");
+        const QString message = e.message();
+        check(message.contains(kName), "the error does not name the file");
+        check(message.contains(QStringLiteral("%1 行目").arg(want.badLine)), "the error names the wrong line");
+        check(tableRows(dm) == rowsBefore, "a failed import changed the table");
+        check(schema(dm) == schemaBefore, "a failed import changed the schema");
+        check(dm.qa.isOpen() && dm.qa.rowCount() == 3, "the view is not back on the previous rows");
+        return 0;
+    }
+    check(want.badLine == 0, "the import accepted a bad line");
+    check(got.count == static_cast<std::int32_t>(want.rows.size()), "the summary counts the wrong number of records");
+    check(got.missing == want.missing && got.blank == want.blank, "the summary counts the wrong skipped lines");
+    check(got.highest == want.highest && got.lowest == want.lowest, "the extremes are wrong");
+    check(tableRows(dm) == want.rows, "the table does not hold the records 1..n of the file");
+    check(schema(dm) == schemaBefore, "the import changed the schema");
+    check(dm.qa.isOpen() && dm.qa.rowCount() == got.count, "the view does not show the new rows");
+    return 0;
+}
