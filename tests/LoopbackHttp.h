@@ -4,6 +4,7 @@
 // gives. Header-only: each test program includes it once.
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -84,3 +85,21 @@ private:
     QHash<QByteArray, QByteArray> FResponses;
     QHash<QTcpSocket *, QByteArray> FPending;
 };
+
+// Whether the web engine's core library is mapped into this process.
+inline bool engineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    return maps.readAll().contains("libQt6WebEngineCore");
+}
+
+// A file of tests/fixtures, whole.
+inline QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(TAVO_SAMPLE_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}

@@ -11,23 +11,6 @@
 
 namespace {
 
-// Whether the web engine's core library is mapped into this process.
-bool engineMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/self/maps");
-    return maps.readAll().contains("libQt6WebEngineCore");
-}
-
-QByteArray fixture(const char *name)
-{
-    QFile file(QStringLiteral(TAVO_SAMPLE_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
 // Makes dir the working directory for as long as it lives.
 class CurrentDir {
 public:

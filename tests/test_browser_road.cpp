@@ -19,27 +19,6 @@
 
 #include <memory>
 
-namespace {
-
-// Whether the web engine's core library is mapped into this process.
-bool engineMapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/self/maps");
-    return maps.readAll().contains("libQt6WebEngineCore");
-}
-
-QByteArray fixture(const char *name)
-{
-    QFile file(QStringLiteral(TAVO_SAMPLE_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
-} // namespace
-
 // The window from "ﾃﾞｰﾀ取得" to the forecast, with the download page served
 // from 127.0.0.1 and data.csv saved into a temporary working directory.
 // The engine-free cases come first: once a page has loaded, the engine stays
