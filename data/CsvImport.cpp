@@ -22,8 +22,10 @@ QString sqliteMessage(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)
 QByteArray readAll(QIODevice &in, const QString &displayName)
 {
     const qint64 expected = in.isSequential() ? -1 : in.size() - in.pos();
-    QByteArray data;
     constexpr qint64 kChunk = 1 << 20;
+    QByteArray data;
+    if (expected > 0)
+        data.reserve(expected + kChunk); // one buffer, no regrowth
     for (;;) {
         const qsizetype old = data.size();
         data.resize(old + kChunk);
