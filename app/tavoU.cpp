@@ -143,6 +143,8 @@ void TtavoF::buildForecastTab()
     auto *chart = new QChart;
     chart->setTheme(QChart::ChartThemeDark);
     chart->setTitle(QStringLiteral("TChart"));
+    chart->setTitleFont(windowFont());
+    chart->legend()->setFont(windowFont());
     Series1 = new QLineSeries;
     Series1->setName(QStringLiteral("Series1"));
     Series1->setPen(QPen(kSeriesColour, 2));
