@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -52,6 +53,9 @@ QString addressProblem(const QString &address, const QUrl &url)
 // process and the engine's helper processes.
 void prepareEngineEnvironment()
 {
+    // The engine reports its whole set-up at start; users need none of it
+    // (QT_LOGGING_RULES still brings it back).
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The engine's sandbox refuses to start as root.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
