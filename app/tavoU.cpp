@@ -199,6 +199,11 @@ void TtavoF::buildBrowserTab()
     b02nvE = new QLineEdit(QStringLiteral("b02nvE"), bts);
     b02nvE->setFixedHeight(kAddressHeight);
     b01wbrow = new BrowserHost(bts);
+    // A save that fails must not pass silently: an older data.csv may still be there.
+    connect(b01wbrow, &BrowserHost::downloadFinished, this, [](const QString &path, bool ok, const QString &error) {
+        if (!ok && !path.isEmpty())
+            dialogs::showError(error);
+    });
     layout->addWidget(b02nvE);
     layout->addWidget(b01wbrow, 1);
 }
@@ -355,10 +360,12 @@ void TtavoF::a02lnbClick()
         return;
     }
     FormDestroy();
-    VelFann = createForecastNetwork(FSeed);
+    // Stored only once trained: a run that fails leaves no half-trained network.
+    std::unique_ptr<TVelFann> net = createForecastNetwork(FSeed);
     dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
 
-    dm->qa.setRecNo(trainOnView(*VelFann, *dm, idatano));
+    dm->qa.setRecNo(trainOnView(*net, *dm, idatano));
+    VelFann = std::move(net);
 
     QImage bmp = a04img->picture();
     VelFann->CreateNeuronBmp(bmp);

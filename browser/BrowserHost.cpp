@@ -34,7 +34,7 @@ QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
 // Why the engine would not open the address, or an empty text. These are the
 // cases it drops without a word (no scheme, a web address without a host),
 // so they are refused here, before the engine is loaded for nothing.
-QString addressProblem(const QString &address, const QUrl &url)
+QString formProblem(const QString &address, const QUrl &url)
 {
     if (address.isEmpty())
         return QStringLiteral("開くアドレスが空です。アドレス欄にページのアドレスを入力してください。");
@@ -47,6 +47,16 @@ QString addressProblem(const QString &address, const QUrl &url)
     if (webSchemes.contains(url.scheme()) && url.host().isEmpty())
         return QStringLiteral("アドレス「%1」にはホスト名がないため開けません。").arg(address);
     return {};
+}
+
+QString addressProblem(const QString &address, const QUrl &url)
+{
+    const QString problem = formProblem(address, url);
+    // Blanks pasted in front of an address hide its scheme: say so.
+    const QString trimmed = address.trimmed();
+    if (!problem.isEmpty() && trimmed != address && formProblem(trimmed, QUrl(trimmed, QUrl::TolerantMode)).isEmpty())
+        return QStringLiteral("アドレス「%1」の前に空白があるため開けません。空白を消してください。").arg(address);
+    return problem;
 }
 
 // Settings the engine reads once, when it starts; they stay within this

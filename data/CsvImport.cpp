@@ -229,9 +229,12 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
 QString importEndMessage(const ImportSummary &summary)
 {
     QString text = QStringLiteral("%1件  読込を終了しました").arg(summary.count);
+    QStringList skipped;
     if (summary.missing > 0)
-        text += QStringLiteral("\n欠測 %1件は除外しました").arg(summary.missing);
+        skipped << QStringLiteral("欠測 %1件").arg(summary.missing);
     if (summary.blank > 0)
-        text += QStringLiteral("\n空行 %1行は読み飛ばしました").arg(summary.blank);
+        skipped << QStringLiteral("空行 %1行").arg(summary.blank);
+    if (!skipped.isEmpty())
+        text += QLatin1Char('\n') + skipped.join(QStringLiteral("・")) + QStringLiteral("は除外しました");
     return text;
 }

@@ -32,6 +32,6 @@ ImportSummary importCsvFile(Tdm &dm, const QString &path);
 // The same from an open device; displayName is the name used in messages.
 ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName);
 
-// The end message of an import: "N件  読込を終了しました", with lines for
-// skipped observations and blank lines only when there were any.
+// The end message of an import: "N件  読込を終了しました", with a second
+// line for skipped observations and blank lines only when there were any.
 QString importEndMessage(const ImportSummary &summary);

@@ -151,9 +151,10 @@ void Tdm::openView()
     connect();
     qa.close();
     qa.setText(viewStatement);
-    qa.open(csq);
+    // Widths first: the grid sizes its columns when the view reports the reset.
     for (const DisplayWidth &w : kDisplayWidths)
         qa.setDisplayWidth(QString::fromLatin1(w.field), w.chars);
+    qa.open(csq);
 }
 
 std::vector<ObservationRow> Tdm::readRows()

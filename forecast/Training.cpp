@@ -59,7 +59,8 @@ QString datePattern(const QLocale &locale)
     QChar sep = QLatin1Char('/');
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
     for (const QChar c : shortFormat) {
-        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace()) {
+        // Marks such as the right-to-left mark are not separators.
+        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace() && c.category() != QChar::Other_Format) {
             sep = c;
             break;
         }

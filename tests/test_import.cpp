@@ -199,7 +199,8 @@ private slots:
         QTest::newRow("plain") << 365 << 0 << 0 << QStringLiteral("365件  読込を終了しました");
         QTest::newRow("none") << 0 << 0 << 0 << QStringLiteral("0件  読込を終了しました");
         QTest::newRow("missing") << 362 << 3 << 0 << QStringLiteral("362件  読込を終了しました\n欠測 3件は除外しました");
-        QTest::newRow("blank") << 1 << 0 << 2 << QStringLiteral("1件  読込を終了しました\n空行 2行は読み飛ばしました");
+        QTest::newRow("blank") << 1 << 0 << 2 << QStringLiteral("1件  読込を終了しました\n空行 2行は除外しました");
+        QTest::newRow("both") << 9 << 1 << 2 << QStringLiteral("9件  読込を終了しました\n欠測 1件・空行 2行は除外しました");
     }
     void endMessage()
     {

@@ -212,6 +212,16 @@ private slots:
         form->a02lnb->click();
         QCOMPARE(liveAtStartMessage, 1);
         QCOMPARE(TVelFann::instances(), 1);
+
+        // A run that fails on the way stores no half-trained network.
+        onMessage = nullptr;
+        dm->execute(QStringLiteral("drop table tavo"));
+        form->a02lnb->click();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!form->network());
+        QCOMPARE(TVelFann::instances(), 0);
+        form->a03ysB->click(); // nothing to forecast with: nothing happens
+        QCOMPARE(form->Series1->count(), 0);
     }
 
     void trainingWithoutDataKeepsEverything()
@@ -281,6 +291,10 @@ private slots:
     void gridIsReadOnlyWithItsWidths()
     {
         form->FormActivate();
+        const QFontMetrics metrics(form->cdg->font());
+        // Sized from the first opening of the view on, not only after an import.
+        QCOMPARE(form->cdg->columnWidth(5), std::max(12 * metrics.horizontalAdvance(QLatin1Char('0')) + 4,
+                                                     metrics.horizontalAdvance("摘要") + 4));
         writeData(kHeader + days(QDate(2024, 1, 1), 3));
         form->a07rdB->click();
         const QModelIndex cell = form->cdg->model()->index(0, 4);
