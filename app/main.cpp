@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QTimer>
 
 #include <memory>
@@ -46,6 +48,11 @@ int main(int argc, char *argv[])
     font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
     font.setPixelSize(23);
     QApplication::setFont(font);
+    // The program speaks Japanese whatever the system's language: so do Qt's
+    // own dialogs (the download's save dialog) where the translation is installed.
+    QTranslator qtJapanese;
+    if (qtJapanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtJapanese);
 
     applyStyle(QStringLiteral("WINDOWSDARK"));
 
