@@ -34,13 +34,13 @@ bool setRoles(QPalette &palette, QPalette::ColorGroup group, const QJsonObject &
 bool applyStyle(const QString &resourceName)
 {
     QFile file(QLatin1Char(':') + resourceName);
-    const QJsonObject spec =
+    const QJsonObject theme =
         file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-    const QString name = spec.value(QStringLiteral("name")).toString(resourceName);
-    QStyle *base = spec.isEmpty() ? nullptr : QStyleFactory::create(spec.value(QStringLiteral("base")).toString());
+    const QString name = theme.value(QStringLiteral("name")).toString(resourceName);
+    QStyle *base = theme.isEmpty() ? nullptr : QStyleFactory::create(theme.value(QStringLiteral("base")).toString());
     QPalette palette;
-    if (!base || !setRoles(palette, QPalette::All, spec.value(QStringLiteral("palette")).toObject())
-        || !setRoles(palette, QPalette::Disabled, spec.value(QStringLiteral("disabled")).toObject())) {
+    if (!base || !setRoles(palette, QPalette::All, theme.value(QStringLiteral("palette")).toObject())
+        || !setRoles(palette, QPalette::Disabled, theme.value(QStringLiteral("disabled")).toObject())) {
         delete base;
         dialogs::showError(QStringLiteral("スタイル「%1」（リソース %2）を読み込めません。標準の外観で続けます。")
                                .arg(name == resourceName ? QStringLiteral("Windows10 Dark") : name, resourceName));
@@ -48,6 +48,6 @@ bool applyStyle(const QString &resourceName)
     }
     QApplication::setStyle(base);
     QApplication::setPalette(palette);
-    qApp->setStyleSheet(spec.value(QStringLiteral("styleSheet")).toString());
+    qApp->setStyleSheet(theme.value(QStringLiteral("styleSheet")).toString());
     return true;
 }

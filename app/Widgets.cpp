@@ -4,6 +4,14 @@
 
 #include <cmath>
 
+QFont windowFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    f.setPixelSize(23);
+    return f;
+}
+
 QSize fitPicture(QSize box, QSize picture)
 {
     if (picture.isEmpty())

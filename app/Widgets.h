@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QFrame>
 #include <QIdentityProxyModel>
 #include <QImage>
 #include <QSize>
 #include <QStringList>
 #include <QWidget>
+
+// The font of every control: "ＭＳ ゴシック" where it exists, else IPAGothic, 23 px.
+QFont windowFont();
 
 // The drawn size of a w x h picture in a W x H box: proportional, enlarged or
 // shrunk to the box, to the nearest pixel. An empty picture has no size.

@@ -1,5 +1,6 @@
 #include "app/Dialogs.h"
 #include "app/Style.h"
+#include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
 #include "data/Dm.h"
@@ -44,10 +45,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("tavo"));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     QApplication::setWindowIcon(programIcon());
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
-    font.setPixelSize(23);
-    QApplication::setFont(font);
+    QApplication::setFont(windowFont());
     // The program speaks Japanese whatever the system's language: so do Qt's
     // own dialogs (the download's save dialog) where the translation is installed.
     QTranslator qtJapanese;

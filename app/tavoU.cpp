@@ -36,16 +36,7 @@ const QString kDataFile = QStringLiteral("data.csv");
 const QColor kSeriesColour(68, 102, 163);
 constexpr int kBarHeight = 40;
 constexpr int kAddressHeight = 31;
-constexpr int kFontPixels = 23;
 constexpr int kAxisFontPixels = 14;
-
-QFont windowFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
-    f.setPixelSize(kFontPixels);
-    return f;
-}
 
 // The close glyph, drawn here: the style's own would search the icon theme
 // on every start.
@@ -59,6 +50,16 @@ QIcon closeIcon(const QColor &colour)
     p.drawLine(QPointF(4, 4), QPointF(12, 12));
     p.drawLine(QPointF(12, 4), QPointF(4, 12));
     return QIcon(pixmap);
+}
+
+// A vertical stack without margins: the bars and the edit keep their
+// heights, the middle widget takes the rest.
+QVBoxLayout *stack(QWidget *parent)
+{
+    auto *layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
 }
 
 QPushButton *button(const QString &text, QWidget *parent, QRect geometry)
@@ -94,9 +95,7 @@ TtavoF::TtavoF(QWidget *parent)
     move(190, 120);
     resize(904, 641);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = stack(this);
 
     a00P = new TPanel(kFirstActivation, this);
     a00P->setObjectName(QStringLiteral("a00P"));
@@ -193,9 +192,7 @@ void TtavoF::buildBrowserTab()
     bts = new QWidget;
     bts->setObjectName(QStringLiteral("bts"));
     pc->addTab(bts, QStringLiteral("ﾌﾞﾗｳｻﾞ"));
-    auto *layout = new QVBoxLayout(bts);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = stack(bts);
     b02nvE = new QLineEdit(QStringLiteral("b02nvE"), bts);
     b02nvE->setFixedHeight(kAddressHeight);
     b01wbrow = new BrowserHost(bts);
@@ -213,9 +210,7 @@ void TtavoF::buildDataTab()
     cts = new QWidget;
     cts->setObjectName(QStringLiteral("cts"));
     pc->addTab(cts, QStringLiteral("読込ﾃﾞｰﾀ"));
-    auto *layout = new QVBoxLayout(cts);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = stack(cts);
 
     Panel1 = new TPanel(QString(), cts);
     Panel1->setFixedHeight(kBarHeight);

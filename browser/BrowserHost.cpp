@@ -183,8 +183,7 @@ void BrowserHost::navigate(const QString &address)
             throw TavoError(error);
         layout()->addWidget(FView);
     }
-    if (const QString error = FView->navigate(url); !error.isEmpty())
-        throw TavoError(error);
+    FView->navigate(url);
 }
 
 QUrl BrowserHost::currentUrl() const

@@ -24,9 +24,8 @@ struct BrowserHooks {
 class BrowserView : public QWidget {
 public:
     using QWidget::QWidget;
-    // Starts loading url and returns at once: an empty text, or why the
-    // engine refused to open it.
-    virtual QString navigate(const QUrl &url) noexcept = 0;
+    // Starts loading url (already checked by the host) and returns at once.
+    virtual void navigate(const QUrl &url) noexcept = 0;
     // The address the view shows.
     virtual QUrl url() const noexcept = 0;
 };

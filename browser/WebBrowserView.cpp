@@ -88,7 +88,7 @@ public:
     WebBrowserView(QWidget *parent, BrowserHooks hooks);
     ~WebBrowserView() override;
 
-    QString navigate(const QUrl &url) noexcept override;
+    void navigate(const QUrl &url) noexcept override { FView->load(url); }
     QUrl url() const noexcept override { return FView->url(); }
 
 private:
@@ -135,15 +135,6 @@ WebBrowserView::~WebBrowserView()
     }
     // The page must go before the profile it uses.
     delete FView;
-}
-
-QString WebBrowserView::navigate(const QUrl &url) noexcept
-{
-    if (!url.isValid())
-        return QStringLiteral("アドレス「%1」は正しいURLではないため開けません。")
-            .arg(url.toString());
-    FView->load(url);
-    return {};
 }
 
 void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)

@@ -14,8 +14,6 @@
 
 namespace {
 
-QString sqliteMessage(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
-
 // Reads the whole device; a read error, or a file that another program
 // changes while it is read (a download still running, a save), is raised
 // with the file's name.
@@ -47,9 +45,9 @@ QByteArray readAll(QIODevice &in, const QString &displayName)
 }
 
 // A database failure during the import, with the file it was importing.
-TavoError databaseError(const QString &displayName, const QString &why)
+TavoError databaseError(const QString &displayName, sqlite3 *db)
 {
-    return TavoError(QStringLiteral("ファイル「%1」を読み込めません: データベースエラー: %2").arg(displayName, why));
+    return TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, databaseErrorText(db)));
 }
 
 // A transaction on the raw handle that rolls back unless committed.
@@ -72,7 +70,7 @@ public:
     void run(const char *sql)
     {
         if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw databaseError(FName, sqliteMessage(FDb));
+            throw databaseError(FName, FDb);
     }
     void commit()
     {
@@ -92,7 +90,7 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &FStmt, nullptr) != SQLITE_OK)
-            throw databaseError(displayName, sqliteMessage(db));
+            throw databaseError(displayName, db);
     }
     ~Statement() { sqlite3_finalize(FStmt); }
     Statement(const Statement &) = delete;
@@ -208,7 +206,7 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
         bindText(stmt, 4, r.day);
         bindText(stmt, 5, r.tavoh());
         if (sqlite3_step(stmt) != SQLITE_DONE) {
-            const QString why = QStringLiteral("データベースエラー: %1").arg(sqliteMessage(db));
+            const QString why = databaseErrorText(db);
             sqlite3_reset(stmt);
             throw TavoError(lineError(displayName, lineNo, line, why));
         }

@@ -26,10 +26,9 @@ const QString Tdm::insertStatement =
 
 namespace {
 
-QString databaseError(const QSqlError &e)
-{
-    return QStringLiteral("データベースエラー: %1").arg(e.text());
-}
+QString databaseError(const QString &why) { return QStringLiteral("データベースエラー: %1").arg(why); }
+
+QString databaseError(const QSqlError &e) { return databaseError(e.text()); }
 
 struct DisplayWidth {
     const char *field;
@@ -165,7 +164,7 @@ std::vector<ObservationRow> Tdm::readRows()
     sqlite3_stmt *raw = nullptr;
     const QByteArray sql = viewStatement.toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-        throw TavoError(QStringLiteral("データベースエラー: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        throw TavoError(databaseErrorText(db));
     const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
 
     // Columns of the view by name, regardless of case.
@@ -195,9 +194,11 @@ std::vector<ObservationRow> Tdm::readRows()
         rows.push_back({v[0], v[1], v[2], v[3]});
     }
     if (rc != SQLITE_DONE)
-        throw TavoError(QStringLiteral("データベースエラー: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        throw TavoError(databaseErrorText(db));
     return rows;
 }
+
+QString databaseErrorText(sqlite3 *db) { return databaseError(QString::fromUtf8(sqlite3_errmsg(db))); }
 
 sqlite3 *Tdm::handle()
 {

@@ -94,5 +94,8 @@ private:
     void connect();
 };
 
+// "データベースエラー: " and SQLite's own message for the last failure on db.
+QString databaseErrorText(sqlite3 *db);
+
 // The data module of the running program.
 extern Tdm *dm;

@@ -2,6 +2,7 @@
 // PNG files for the README: make_screenshots DATA.csv OUTDIR
 #include "app/Dialogs.h"
 #include "app/Style.h"
+#include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
 #include "data/Dm.h"
@@ -17,10 +18,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
-    font.setPixelSize(23);
-    QApplication::setFont(font);
+    QApplication::setFont(windowFont());
     Q_INIT_RESOURCE(style);
     applyStyle(QStringLiteral("WINDOWSDARK"));
     dialogs::setMessageBox([](const QString &) {});

@@ -1,3 +1,4 @@
+#include "CsvFixtures.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "net/TavoError.h"
@@ -10,8 +11,7 @@
 
 namespace {
 
-const QByteArray kHeader = "\x83_\x83""E\x83\x93\x83\x8d\x81[\x83h\r\n\r\n,\x93\x8c\x8b\x9e\r\n"
-                           "\x94N\x8c\x8e\x93\xfa,\x8d\xc5\x8d\x82\r\n,,,\r\n,,\x95i\x8e\xbf\r\n";
+const QByteArray kHeader = kAgencyHeader;
 
 QStringList tableRows(Tdm &dm)
 {
@@ -29,11 +29,7 @@ QStringList tableRows(Tdm &dm)
 
 QByteArray goodLines(int n, int startYear = 1990)
 {
-    QByteArray out;
-    QDate d(startYear, 1, 1);
-    for (int i = 0; i < n; ++i, d = d.addDays(1))
-        out += QStringLiteral("%1/%2/%3,%4.%5,8,1\r\n").arg(d.year()).arg(d.month()).arg(d.day()).arg(i % 35).arg(i % 10).toLatin1();
-    return out;
+    return dataLines(QDate(startYear, 1, 1), n, [](int i) { return i % 35; });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // it is read, a hostile or broken file) must end in a TavoError that says
 // where it went wrong, and leave the table, its schema and the view exactly
 // as they were.
+#include "CsvFixtures.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "net/TavoError.h"
@@ -30,21 +31,11 @@ const QString kName = QStringLiteral("data.csv");
 // minutes; the paths are the same with fewer lines.
 const int kManyLines = qEnvironmentVariableIsSet("TAVO_MEMCHECK") ? 20000 : 1000000;
 
-// The agency's six header lines, Shift-JIS.
-const QByteArray kHeader = "\x83_\x83\x45\x83\x93\x83\x8d\x81[\x83h\r\n\r\n,\x93\x8c\x8b\x9e\r\n"
-                           "\x94N\x8c\x8e\x93\xfa,\x8d\xc5\x8d\x82\r\n,,,\r\n,,\x95i\x8e\xbf\r\n";
+const QByteArray kHeader = kAgencyHeader;
 
 QByteArray goodLines(int n, int startYear = 1990)
 {
-    QByteArray out;
-    out.reserve(qsizetype(n) * 20);
-    QDate d(startYear, 1, 1);
-    for (int i = 0; i < n; ++i, d = d.addDays(1)) {
-        out += QByteArray::number(d.year()) + '/' + QByteArray::number(d.month()) + '/' +
-               QByteArray::number(d.day()) + ',' + QByteArray::number(i % 40 - 5) + '.' +
-               QByteArray::number(i % 10) + ",8,1\r\n";
-    }
-    return out;
+    return dataLines(QDate(startYear, 1, 1), n, [](int i) { return i % 40 - 5; });
 }
 
 // Offset of the start of data line `record` (1 = the first after the header).

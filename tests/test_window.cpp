@@ -1,3 +1,4 @@
+#include "CsvFixtures.h"
 #include "app/Dialogs.h"
 #include "app/Style.h"
 #include "app/Widgets.h"
@@ -25,16 +26,11 @@
 
 namespace {
 
-const QByteArray kHeader = "header1\r\n\r\n,x\r\ny\r\n,,,\r\n,,q\r\n";
+const QByteArray kHeader = kAgencyHeader;
 
 QByteArray days(QDate from, int n)
 {
-    QByteArray out;
-    for (int i = 0; i < n; ++i, from = from.addDays(1))
-        out += QStringLiteral("%1/%2/%3,%4.%5,8,1\r\n")
-                   .arg(from.year()).arg(from.month()).arg(from.day()).arg(5 + (i * 7) % 25).arg(i % 10)
-                   .toLatin1();
-    return out;
+    return dataLines(from, n, [](int i) { return 5 + (i * 7) % 25; });
 }
 
 bool tableExists()
