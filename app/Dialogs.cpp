@@ -1,5 +1,5 @@
 #include "app/Dialogs.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QApplication>
 #include <QGuiApplication>

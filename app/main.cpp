@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     tavoF = window.get();
     auto module = std::make_unique<Tdm>();
     dm = module.get();
-    tavoF->linkDataSource();
+    tavoF->linkDataSource(*dm);
 
     QuitAfterFirstPaint quitter;
     if (qEnvironmentVariableIsSet("TAVO_QUIT_AFTER_FIRST_PAINT"))

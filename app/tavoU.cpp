@@ -244,14 +244,15 @@ TtavoF::~TtavoF()
         tavoF = nullptr;
 }
 
-void TtavoF::linkDataSource()
+void TtavoF::linkDataSource(Tdm &module)
 {
-    FGridModel->setSourceModel(dm->dsa);
+    FDm = &module;
+    FGridModel->setSourceModel(FDm->dsa);
     cdg->setModel(FGridModel);
-    connect(dm->dsa, &QAbstractItemModel::modelReset, this, &TtavoF::setGridWidths);
-    connect(&dm->qa, &TQuery::currentRowChanged, this, [this](int row) {
-        while (row >= dm->dsa->rowCount() && dm->dsa->canFetchMore())
-            dm->dsa->fetchMore();
+    connect(FDm->dsa, &QAbstractItemModel::modelReset, this, &TtavoF::setGridWidths);
+    connect(&FDm->qa, &TQuery::currentRowChanged, this, [this](int row) {
+        while (row >= FDm->dsa->rowCount() && FDm->dsa->canFetchMore())
+            FDm->dsa->fetchMore();
         cdg->setCurrentIndex(FGridModel->index(row, 0));
     });
     setGridWidths();
@@ -262,8 +263,8 @@ void TtavoF::setGridWidths()
     // Display width in characters times the width of "0", unless the title is wider.
     const QFontMetrics fm(cdg->font());
     for (int col = 0; col < TGridModel::titles.size(); ++col) {
-        const QString field = dm->dsa->headerData(col, Qt::Horizontal).toString();
-        const int chars = dm->qa.displayWidth(field);
+        const QString field = FDm->dsa->headerData(col, Qt::Horizontal).toString();
+        const int chars = FDm->qa.displayWidth(field);
         const int byField = chars * fm.horizontalAdvance(QLatin1Char('0')) + 4;
         const int byTitle = fm.horizontalAdvance(TGridModel::titles[col]) + 4;
         cdg->setColumnWidth(col, std::max(byField, byTitle));
@@ -310,13 +311,13 @@ void TtavoF::uqa(std::int32_t id)
 {
     switch (id) {
     case 1:
-        dm->createTable();
+        FDm->createTable();
         break;
     case 2:
-        dm->openView();
+        FDm->openView();
         break;
     case 3: {
-        const ImportSummary s = importCsvFile(*dm, kDataFile);
+        const ImportSummary s = importCsvFile(*FDm, kDataFile);
         idatano = s.count;
         idmx = s.highest.value_or(0);
         idmn = s.lowest.value_or(0);
@@ -348,7 +349,7 @@ void TtavoF::a01rdbClick()
 
 void TtavoF::a02lnbClick()
 {
-    if (!dm->qa.isOpen() || idatano <= 0) {
+    if (!FDm->qa.isOpen() || idatano <= 0) {
         // Keep the previous network and drawing: an untrained one is no use.
         dialogs::showMessage(QStringLiteral("ﾃﾞｰﾀの読込をお願いします｡"));
         a07rdB->setFocus();
@@ -359,7 +360,7 @@ void TtavoF::a02lnbClick()
     std::unique_ptr<TVelFann> net = createForecastNetwork(FSeed);
     dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
 
-    dm->qa.setRecNo(trainOnView(*net, *dm, idatano));
+    FDm->qa.setRecNo(trainOnView(*net, *FDm, idatano));
     VelFann = std::move(net);
 
     QImage bmp = a04img->picture();

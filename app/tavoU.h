@@ -22,6 +22,7 @@ class QTabWidget;
 class QTableView;
 class QValueAxis;
 class TGridModel;
+class Tdm;
 class TImageBox;
 class TPanel;
 
@@ -64,9 +65,9 @@ public:
     // The address of the agency's download page.
     static const QString downloadPage;
 
-    // Connects the grid to the data module's data source; called once the
-    // data module exists.
-    void linkDataSource();
+    // Hands the window its data module and connects the grid to the module's
+    // data source; called once the data module exists.
+    void linkDataSource(Tdm &module);
 
     void FormActivate();
     void a01rdbClick();
@@ -105,6 +106,7 @@ private:
     std::int32_t idmx = 0;
     std::int32_t idmn = 0;
 
+    Tdm *FDm = nullptr;
     TGridModel *FGridModel = nullptr;
     QDateTimeAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;

@@ -1,7 +1,8 @@
 #include "browser/BrowserHost.h"
 
 #include "browser/BrowserView.h"
-#include "net/TavoError.h"
+#include "common/Platform.h"
+#include "common/TavoError.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,8 +13,6 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -67,7 +66,7 @@ void prepareEngineEnvironment()
     // (QT_LOGGING_RULES still brings it back).
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // The engine's sandbox refuses to start as root.
-    if (::geteuid() == 0)
+    if (platform::runningAsSuperuser())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Software drawing is plenty for a download page and spares us GPU
     // driver trouble; the program fetches nothing of its own in the

@@ -3,6 +3,7 @@
 // the engine.
 
 #include "browser/BrowserView.h"
+#include "common/Platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QWebEngineView>
 
 #include <exception>
-#include <filesystem>
 #include <system_error>
 
 // Qt WebEngine draws through a context shared with the application's.
@@ -186,11 +186,9 @@ void WebBrowserView::downloadStateChanged(QWebEngineDownloadRequest *download)
     download->disconnect(this);
 
     if (state == QWebEngineDownloadRequest::DownloadCompleted) {
-        // rename() replaces the target in one step, so the target is either
-        // the old file or the whole new one, never a partial one.
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(entry.partial).toStdString(),
-                                QFile::encodeName(entry.target).toStdString(), error);
+        // Replaced in one step: the target is either the old file or the
+        // whole new one, never a partial one.
+        const std::error_code error = platform::replaceFile(entry.partial, entry.target);
         if (!error) {
             report(entry.target, true, QString());
             return;
@@ -198,7 +196,7 @@ void WebBrowserView::downloadStateChanged(QWebEngineDownloadRequest *download)
         QFile::remove(entry.partial);
         report(entry.target, false,
                QStringLiteral("ダウンロードしたファイルを「%1」として保存できませんでした: %2")
-                   .arg(entry.target, QString::fromLocal8Bit(error.message())));
+                   .arg(entry.target, platform::systemErrorText(error)));
         return;
     }
 

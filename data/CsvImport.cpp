@@ -1,7 +1,7 @@
 #include "data/CsvImport.h"
 #include "data/CsvLine.h"
 #include "data/Dm.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "data/Dm.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

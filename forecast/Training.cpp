@@ -1,5 +1,5 @@
 #include "forecast/Training.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 std::vector<Sample> encodeRows(std::span<const ObservationRow> rows)
 {

@@ -8,7 +8,7 @@
 #include "data/CsvImport.h"
 #include "data/CsvLine.h"
 #include "data/Dm.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 #include "net/VelFann.h"
 
 #include <QPainter>

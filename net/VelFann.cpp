@@ -1,5 +1,5 @@
 #include "net/VelFann.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     dm = &module;
     TtavoF form;
     tavoF = &form;
-    form.linkDataSource();
+    form.linkDataSource(module);
     form.setTrainingSeed(1);
     form.show();
     form.FormActivate();

@@ -1,6 +1,6 @@
 #include "LoopbackHttp.h"
 #include "browser/BrowserHost.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QApplication>
 #include <QDir>

@@ -91,7 +91,7 @@ void TestBrowserRoad::init()
     tavoF = FForm.get();
     FModule = std::make_unique<Tdm>();
     dm = FModule.get();
-    FForm->linkDataSource();
+    FForm->linkDataSource(*FModule);
     FForm->setTrainingSeed(7);
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));

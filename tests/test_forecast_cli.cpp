@@ -147,7 +147,7 @@ private slots:
         Tdm module;
         dm = &module;
         TtavoF form;
-        form.linkDataSource();
+        form.linkDataSource(module);
         form.setTrainingSeed(11);
         form.setToday([] { return QDate(2025, 3, 1); });
         form.FormActivate();

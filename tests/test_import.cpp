@@ -1,7 +1,7 @@
 #include "CsvFixtures.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QDir>
 #include <QFile>

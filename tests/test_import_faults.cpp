@@ -6,7 +6,7 @@
 #include "CsvFixtures.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QBuffer>
 #include <QDate>

@@ -84,7 +84,7 @@ private slots:
         tavoF = form.get();
         module = std::make_unique<Tdm>();
         dm = module.get();
-        form->linkDataSource();
+        form->linkDataSource(*module);
         form->setTrainingSeed(7);
     }
     void cleanup()

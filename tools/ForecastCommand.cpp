@@ -2,7 +2,7 @@
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "forecast/Training.h"
-#include "net/TavoError.h"
+#include "common/TavoError.h"
 
 #include <QDate>
 

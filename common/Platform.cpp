@@ -1,0 +1,69 @@
+#include "common/Platform.h"
+
+#include <QFile>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+bool runningAsSuperuser()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+std::error_code replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    if (::MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+#else
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return {errno, std::generic_category()};
+#endif
+}
+
+QString systemErrorText(const std::error_code &error)
+{
+    // Compared as portable conditions, so Windows codes map the same way.
+    struct Known {
+        std::errc condition;
+        const char16_t *text;
+    };
+    static const Known known[] = {
+        {std::errc::no_such_file_or_directory, u"ファイルまたはフォルダーがありません"},
+        {std::errc::permission_denied, u"アクセスする権限がありません"},
+        {std::errc::operation_not_permitted, u"この操作は許可されていません"},
+        {std::errc::is_a_directory, u"ファイルではなくフォルダーです"},
+        {std::errc::not_a_directory, u"パスの途中がフォルダーではありません"},
+        {std::errc::no_space_on_device, u"ディスクの空きがありません"},
+        {std::errc::read_only_file_system, u"読み取り専用の場所です"},
+        {std::errc::file_exists, u"同じ名前のファイルがすでにあります"},
+        {std::errc::filename_too_long, u"ファイル名が長すぎます"},
+        {std::errc::file_too_large, u"ファイルが大きすぎます"},
+        {std::errc::too_many_files_open, u"開いているファイルが多すぎます"},
+        {std::errc::device_or_resource_busy, u"ほかのプログラムが使用中です"},
+        {std::errc::cross_device_link, u"別のドライブへは移動できません"},
+        {std::errc::io_error, u"読み書きの途中でエラーが起きました（入出力エラー）"},
+        {std::errc::not_enough_memory, u"メモリが足りません"},
+    };
+    for (const Known &k : known) {
+        if (error == k.condition)
+            return QString::fromUtf16(k.text);
+    }
+    return QString::fromLocal8Bit(error.message());
+}
+
+} // namespace platform

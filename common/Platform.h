@@ -1,0 +1,25 @@
+#pragma once
+
+// The few calls that differ from one operating system to another. Nothing
+// else in the program includes a system header.
+
+#include <QString>
+
+#include <system_error>
+
+namespace platform {
+
+// Whether the process runs with the rights of the system's superuser (root
+// on Linux and macOS). Windows administrators are not counted: the web
+// engine's sandbox works for them.
+bool runningAsSuperuser();
+
+// Moves the file `from` over `to` in one step, replacing `to` when it
+// exists; on the same volume nobody ever sees a half-written `to`.
+std::error_code replaceFile(const QString &from, const QString &to);
+
+// The common system errors in Japanese ("アクセスする権限がありません");
+// any other error keeps the system's own words.
+QString systemErrorText(const std::error_code &error);
+
+} // namespace platform
