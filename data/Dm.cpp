@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 Tdm *dm = nullptr;
@@ -29,6 +31,21 @@ namespace {
 QString databaseError(const QString &why) { return QStringLiteral("データベースエラー: %1").arg(why); }
 
 QString databaseError(const QSqlError &e) { return databaseError(e.text()); }
+
+// The number a column's text holds. The import stores whole numbers, read
+// here without any locale; a decimal text (edited by hand) still converts.
+std::optional<double> decimalNumber(std::string_view s)
+{
+    if (s.empty() || s.front() == ' ' || s.back() == ' ')
+        return std::nullopt;
+    std::int64_t whole = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), whole);
+    if (ec == std::errc() && end == s.data() + s.size())
+        return static_cast<double>(whole);
+    bool ok = false;
+    const double v = QByteArray::fromRawData(s.data(), static_cast<qsizetype>(s.size())).toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
 
 struct DisplayWidth {
     const char *field;
@@ -184,12 +201,13 @@ std::vector<ObservationRow> Tdm::readRows()
         for (int i = 0; i < 4; ++i) {
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(raw, cols[i]));
             const std::string_view s(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, cols[i])));
-            const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v[i]);
-            if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+            const std::optional<double> number = decimalNumber(s);
+            if (!number) {
                 throw TavoError(QStringLiteral("%1 行目の %2「%3」は数値ではありません")
                                     .arg(rows.size() + 1)
                                     .arg(QString::fromLatin1(names[i]), QString::fromUtf8(s.data(), qsizetype(s.size()))));
             }
+            v[i] = *number;
         }
         rows.push_back({v[0], v[1], v[2], v[3]});
     }
@@ -206,5 +224,27 @@ sqlite3 *Tdm::handle()
     const QVariant v = csq.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         throw TavoError(QStringLiteral("SQLite の接続を取得できません"));
+    if (!FSameSqlite)
+        checkSameSqlite();
     return *static_cast<sqlite3 *const *>(v.data());
+}
+
+void Tdm::checkSameSqlite()
+{
+    // The handle is only usable through this program's SQLite if Qt's driver
+    // runs that very library; a driver with a copy of its own (as in Qt's
+    // installers for Windows and macOS) would be handed a foreign structure.
+    QSqlQuery q(csq);
+    if (!q.exec(QStringLiteral("select sqlite_version(), sqlite_source_id()")) || !q.next())
+        throw TavoError(databaseError(q.lastError()));
+    const QString driverVersion = q.value(0).toString();
+    const QString driverSource = q.value(1).toString();
+    const QString ownVersion = QString::fromLatin1(sqlite3_libversion());
+    if (driverVersion != ownVersion || driverSource != QString::fromLatin1(sqlite3_sourceid())) {
+        throw TavoError(QStringLiteral("Qt の SQLite ドライバーが使う SQLite（%1）と、このプログラムが使う SQLite（%2）が"
+                                       "違うため、データを扱えません。SQLite ドライバーをシステムの SQLite で"
+                                       "ビルドした Qt を使ってください。")
+                            .arg(driverVersion, ownVersion));
+    }
+    FSameSqlite = true;
 }

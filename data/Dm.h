@@ -92,6 +92,9 @@ public:
 
 private:
     void connect();
+    // Raises an error unless Qt's driver and this program run the same SQLite.
+    void checkSameSqlite();
+    bool FSameSqlite = false;
 };
 
 // "データベースエラー: " and SQLite's own message for the last failure on db.

@@ -2,6 +2,7 @@
 #include "net/VelFann.h"
 
 #include <QPainter>
+#include <QtNumeric>
 
 #include <cmath>
 #include <limits>
@@ -22,7 +23,7 @@ QPoint cellCentre(const TNeuron &n)
 std::int32_t checkedMul(std::int32_t a, std::int32_t b)
 {
     std::int32_t r = 0;
-    if (__builtin_mul_overflow(a, b, &r))
+    if (qMulOverflow(a, b, &r))
         throw TavoError(QStringLiteral("図の大きさが大きすぎます"));
     return r;
 }
@@ -58,7 +59,7 @@ std::vector<TNeuron> neuronGrid(std::span<const std::uint32_t> NeuronNums, std::
             neurons.push_back({j, row, false});
         std::int32_t x = 0;
         for (std::int32_t j = 0; j < bias; ++j) {
-            if (__builtin_add_overflow(regular, j, &x))
+            if (qAddOverflow(regular, j, &x))
                 throw TavoError(QStringLiteral("ニューロン数が大きすぎます"));
             neurons.push_back({x, row, true});
         }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 
 static_assert(sizeof(TFann_Connection) == sizeof(fann_connection));
