@@ -18,13 +18,21 @@ struct TrainingCheck {
     bool warns = false;      // the network is clearly worse than the normals
 };
 
-// Above this multiple of the normals' error the network is called unreliable.
+// When to warn, from scripts/evaluate-forecast (synthetic stations, 20 seeds
+// per length): a network's error on its own rows is within about 0.1 °C of
+// its error on a year it never saw, so this check sees what the user will get.
+// Above 1.5 x the monthly normals' error it warns on every 1-year run and on
+// the 2-year runs whose forecast misses by 4.5 °C or more (normals: 2.8), and
+// on 10 years or more only once in 60 runs (a forecast 4.3 °C off); 1.3 would
+// also flag long runs within 3.5-3.9 °C, 2.0 would let 5 °C forecasts pass.
 inline constexpr double kWarnRatio = 1.5;
-// ... and never below this error in degrees: where the normals fit almost
-// exactly (a few days, or equal temperatures) the network's coarse curve
-// cannot, and that is no failure.
+// Never below 3 °C, about the day-to-day scatter of real daily maxima around
+// their monthly mean (2.96 °C in the two-year sample): an error within it is
+// as good as weather allows, even where the normals fit better because there
+// are few rows or the temperatures are equal. Keeps the ratio away from 0.
 inline constexpr double kWarnFloorDegrees = 3.0;
-// Years of data the warning advises.
+// Years of data the warning advises: from 10 years on the forecast is about
+// as good as the monthly normals (2.85 against 2.79 °C, median).
 inline constexpr int kAdvisedYears = 10;
 
 // One Run per row, in row order; the network, its weights and the rows are
