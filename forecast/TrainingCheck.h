@@ -24,7 +24,7 @@ struct TrainingCheck {
 // Above 1.5 x the monthly normals' error it warns on every 1-year run and on
 // the 2-year runs whose forecast misses by 4.5 °C or more (normals: 2.8), and
 // on 10 years or more only once in 60 runs (a forecast 4.3 °C off); 1.3 would
-// also flag long runs within 3.5-3.9 °C, 2.0 would let 5 °C forecasts pass.
+// also flag long runs within 3.5-3.9 °C, 2.0 would pass forecasts 5 °C off.
 inline constexpr double kWarnRatio = 1.5;
 // Never below 3 °C, about the day-to-day scatter of real daily maxima around
 // their monthly mean (2.96 °C in the two-year sample): an error within it is
