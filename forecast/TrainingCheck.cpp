@@ -48,7 +48,7 @@ TrainingCheck checkTraining(TVelFann &net, std::span<const ObservationRow> rows)
     }
 
     const double n = static_cast<double>(rows.size());
-    check.rows = static_cast<int>(rows.size());
+    check.rows = rows.size();
     check.networkRmse = rootMean(networkSquares, n);
     check.normalsRmse = rootMean(normalsSquares, n);
     check.warns = check.networkRmse > std::max(kWarnRatio * check.normalsRmse, kWarnFloorDegrees);

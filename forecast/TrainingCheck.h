@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <span>
 
 // How well a trained network fits the rows it was trained on, next to a
@@ -12,7 +13,7 @@
 // of each calendar month). A network that is clearly worse than that learned
 // nothing useful, and its forecast must not pass for one.
 struct TrainingCheck {
-    int rows = 0;            // rows compared
+    std::size_t rows = 0;    // rows compared
     double networkRmse = 0;  // degrees Celsius, decoded outputs vs stored temperatures
     double normalsRmse = 0;  // degrees Celsius, monthly normals vs the same temperatures
     bool warns = false;      // the network is clearly worse than the normals

@@ -117,7 +117,7 @@ private slots:
         QFETCH(double, normals);
         const auto net = fifteenDegrees();
         const TrainingCheck check = checkTraining(*net, rows);
-        QCOMPARE(check.rows, int(rows.size()));
+        QCOMPARE(check.rows, rows.size());
         QVERIFY(std::isfinite(check.networkRmse) && std::isfinite(check.normalsRmse));
         QVERIFY2(std::abs(check.networkRmse - network) < 1e-9, qPrintable(QString::number(check.networkRmse, 'g', 17)));
         QVERIFY2(std::abs(check.normalsRmse - normals) < 1e-9, qPrintable(QString::number(check.normalsRmse, 'g', 17)));
@@ -149,7 +149,7 @@ private slots:
         const auto module = imported(longFile ? this->longFile : QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
         const auto net = createForecastNetwork(seed);
         const TrainingCheck check = trainOnView(*net, *module, sampleCount).check;
-        QCOMPARE(check.rows, sampleCount);
+        QCOMPARE(check.rows, std::size_t(sampleCount));
         QCOMPARE(check.warns, warns);
         if (warns) {
             QVERIFY2(std::abs(check.normalsRmse - 3.0118) < 1e-4, qPrintable(QString::number(check.normalsRmse)));
