@@ -360,12 +360,17 @@ void TtavoF::a02lnbClick()
     std::unique_ptr<TVelFann> net = createForecastNetwork(FSeed);
     dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
 
-    FDm->qa.setRecNo(trainOnView(*net, *FDm, idatano));
+    const TrainingRun run = trainOnView(*net, *FDm, idatano);
+    FDm->qa.setRecNo(run.cursorRow);
     VelFann = std::move(net);
 
     QImage bmp = a04img->picture();
     VelFann->CreateNeuronBmp(bmp);
     a04img->setPicture(bmp);
+    // After the drawing, so the user sees what the warning is about; the
+    // network stays and can still forecast.
+    if (run.check.warns)
+        dialogs::showMessage(trainingWarning(run.check));
 }
 
 void TtavoF::a03ysBClick()

@@ -1,6 +1,8 @@
 #include "forecast/Training.h"
 #include "common/TavoError.h"
 
+#include <algorithm>
+
 std::vector<Sample> encodeRows(std::span<const ObservationRow> rows)
 {
     std::vector<Sample> samples;
@@ -32,10 +34,13 @@ int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount)
     return row;
 }
 
-int trainOnView(TVelFann &net, Tdm &dm, int sampleCount)
+TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount)
 {
-    const std::vector<Sample> samples = encodeRows(dm.readRows());
-    return trainPasses(net, samples, sampleCount);
+    const std::vector<ObservationRow> rows = dm.readRows();
+    const std::vector<Sample> samples = encodeRows(rows);
+    const int cursorRow = trainPasses(net, samples, sampleCount);
+    const std::size_t trained = std::min(rows.size(), static_cast<std::size_t>(std::max(sampleCount, 0)));
+    return {cursorRow, checkTraining(net, std::span(rows).first(trained))};
 }
 
 std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from)

@@ -2,6 +2,7 @@
 
 #include "data/Dm.h"
 #include "forecast/Encoding.h"
+#include "forecast/TrainingCheck.h"
 #include "net/VelFann.h"
 
 #include <QDate>
@@ -38,10 +39,15 @@ std::unique_ptr<TVelFann> createForecastNetwork(std::optional<unsigned> seed = s
 // ends on (0-based).
 int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount);
 
-// The training run on the view's rows: reads them once, encodes them and
-// trains 100 passes over the first sampleCount. Returns the view row the
-// cursor ends on.
-int trainOnView(TVelFann &net, Tdm &dm, int sampleCount);
+struct TrainingRun {
+    int cursorRow;       // the view row the cursor ends on (0-based)
+    TrainingCheck check; // the network against the monthly normals of the rows it learned
+};
+
+// The training run on the view's rows: reads them once, encodes them, trains
+// 100 passes over the first sampleCount and checks the trained network on
+// those rows (each once). Leaves the view's cursor alone.
+TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount);
 
 struct ForecastPoint {
     QDate date;

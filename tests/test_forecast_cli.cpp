@@ -1,3 +1,4 @@
+#include "SyntheticStation.h"
 #include "app/Dialogs.h"
 #include "app/tavoU.h"
 #include "data/Dm.h"
@@ -116,6 +117,52 @@ private slots:
         QFETCH(QString, fragment);
         QVERIFY2(r.err.contains(fragment), qPrintable(r.err));
         QVERIFY(r.lines.isEmpty());
+    }
+
+    // The training check on standard error, after the import summary: the
+    // first year of the two-year sample fails (its monthly normals are
+    // 3.0118 °C, worked out with awk); thirty synthetic years do not. A
+    // forecast is made either way.
+    void trainingCheckOnStandardError()
+    {
+        QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QString firstYear = dir.filePath(QStringLiteral("first-year.csv"));
+        QFile one(firstYear);
+        QVERIFY(one.open(QIODevice::WriteOnly));
+        one.write(sample.readAll().split('\n').mid(0, 6 + 366).join('\n') + '\n');
+        one.close();
+        const QString thirty = dir.filePath(QStringLiteral("thirty-years.csv"));
+        QFile many(thirty);
+        QVERIFY(many.open(QIODevice::WriteOnly));
+        many.write(syntheticStation(QDate(1995, 1, 1), 30));
+        many.close();
+
+        const QRegularExpression figures(QStringLiteral(
+            "^fit on the (\\d+) training records \\(RMSE\\): network (\\d+\\.\\d\\d) °C, monthly normals (\\d+\\.\\d\\d) °C$"));
+        const Run bad = forecast({"--seed", "1", firstYear});
+        QCOMPARE(bad.status, 0);
+        QCOMPARE(bad.lines.size(), 366);
+        // The figures and the warning are the last four lines, after the summary.
+        const QStringList err = bad.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(err.size() >= 5, qPrintable(bad.err));
+        QVERIFY(err.first().startsWith(QStringLiteral("366 records, highest ")));
+        const QStringList check = err.sliced(err.size() - 4);
+        const QRegularExpressionMatch m = figures.match(check[0]);
+        QVERIFY2(m.hasMatch(), qPrintable(check[0]));
+        QCOMPARE(m.captured(1), QStringLiteral("366"));
+        QCOMPARE(m.captured(3), QStringLiteral("3.01"));
+        QVERIFY2(m.captured(2).toDouble() > 1.5 * 3.0118, qPrintable(check[0]));
+        QCOMPARE(check[1], QStringLiteral("この予想は信頼できません｡"));
+        QCOMPARE(check[2], QStringLiteral("学習したﾃﾞｰﾀに対する誤差(RMSE)が､ﾈｯﾄﾜｰｸは %1℃ で､月ごとの平均気温の 3.0℃ より大きくなっています｡")
+                             .arg(m.captured(2).toDouble(), 0, 'f', 1));
+        QCOMPARE(check[3], QStringLiteral("10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+
+        const Run good = forecast({"--seed", "1", thirty});
+        QCOMPARE(good.status, 0);
+        const QStringList quiet = good.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(quiet.first().startsWith(QStringLiteral("10958 records, highest ")));
+        QVERIFY2(figures.match(quiet.last()).hasMatch(), qPrintable(good.err));
     }
 
     void theProgramItself()

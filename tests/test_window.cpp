@@ -363,6 +363,51 @@ private slots:
         QFETCH(QSize, picture);
         QTEST(fitPicture(QSize(377, 201), picture), "drawn");
     }
+
+    // A training run that learned nothing useful says so in one box, after
+    // the start message and after the drawing; one that learned says nothing.
+    void trainingWarningAfterTheDrawing()
+    {
+        form->FormActivate();
+        QList<bool> drawnAtBox;
+        onMessage = [&](const QString &) { drawnAtBox << !form->a04img->picture().isNull(); };
+
+        // The first year of the two-year sample: the recipe fails on it with
+        // seed 7 (the monthly normals are 3.0118 °C, worked out with awk).
+        QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        writeData(sample.readAll().split('\n').mid(0, 6 + 366).join('\n') + '\n');
+        form->a07rdB->click();
+        messages.clear();
+        drawnAtBox.clear();
+        form->a02lnb->click();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[0], QStringLiteral("366件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
+        QCOMPARE(drawnAtBox, (QList<bool>{false, true}));
+        const QStringList box = messages[1].split(QLatin1Char('\n'));
+        QCOMPARE(box.size(), 3);
+        QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^学習したﾃﾞｰﾀに対する誤差\\(RMSE\\)が､ﾈｯﾄﾜｰｸは (\\d+\\.\\d)℃ で､"
+                                              "月ごとの平均気温の 3\\.0℃ より大きくなっています｡$"))
+                .match(box[1]);
+        QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 1.5 * 3.0118, qPrintable(box[1]));
+        QCOMPARE(box[2], QStringLiteral("10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+        // The network stays and forecasts.
+        QVERIFY(form->network());
+        form->a03ysB->click();
+        QCOMPARE(form->Series1->count(), 366);
+
+        // Ten years of a smooth seasonal curve train well: no box after the start.
+        writeData(kHeader + dataLines(QDate(2015, 1, 1), 3653, [](int i) {
+                      return int(std::floor(20 + 10 * std::cos(2 * M_PI * (i - 201) / 365.25)));
+                  }));
+        form->a07rdB->click();
+        messages.clear();
+        form->a02lnb->click();
+        QCOMPARE(messages, QStringList{"3653件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"});
+        QVERIFY(errors.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestWindow)

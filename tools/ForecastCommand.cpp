@@ -133,7 +133,12 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
         err.flush();
 
         std::unique_ptr<TVelFann> net = createForecastNetwork(o.seed);
-        trainOnView(*net, dm, s.count);
+        const TrainingCheck check = trainOnView(*net, dm, s.count).check;
+        err << "fit on the " << check.rows << " training records (RMSE): network " << degreesText(check.networkRmse, 2)
+            << " °C, monthly normals " << degreesText(check.normalsRmse, 2) << " °C\n";
+        if (check.warns)
+            err << trainingWarning(check) << '\n';
+        err.flush();
         if (!o.diagram.isEmpty()) {
             QImage bmp;
             net->CreateNeuronBmp(bmp);

@@ -1,0 +1,216 @@
+// The check after a training run: the network's error on the rows it learned
+// next to the monthly normals of those rows, and when it warns.
+#include "SyntheticStation.h"
+#include "data/CsvImport.h"
+#include "data/Dm.h"
+#include "common/TavoError.h"
+#include "forecast/Training.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+using Rows = std::vector<ObservationRow>;
+Q_DECLARE_METATYPE(Rows)
+
+namespace {
+
+constexpr int kConnections = 16; // 3-3-1 with biases
+
+std::array<TFann_Connection, kConnections> weightsOf(TVelFann &net)
+{
+    std::array<TFann_Connection, kConnections> c{};
+    net.GetConnectionArray(c);
+    return c;
+}
+
+bool sameWeights(const std::array<TFann_Connection, kConnections> &a, const std::array<TFann_Connection, kConnections> &b)
+{
+    for (int i = 0; i < kConnections; ++i) {
+        if (a[i].from_neuron != b[i].from_neuron || a[i].to_neuron != b[i].to_neuron || a[i].weight != b[i].weight)
+            return false;
+    }
+    return true;
+}
+
+// A network that answers 15 °C for every day: with all weights 0 each
+// sigmoid gives 0.5, and 0.5 decodes to 0.5 * 70 - 20 = 15.
+std::unique_ptr<TVelFann> fifteenDegrees()
+{
+    std::unique_ptr<TVelFann> net = createForecastNetwork(1);
+    auto c = weightsOf(*net);
+    for (TFann_Connection &w : c)
+        w.weight = 0;
+    net->SetWeightArray(c);
+    return net;
+}
+
+} // namespace
+
+class TestTrainingCheck : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString longFile;
+
+    // A data module holding the file, with its view open.
+    std::unique_ptr<Tdm> imported(const QString &path)
+    {
+        auto module = std::make_unique<Tdm>();
+        module->createTable();
+        module->openView();
+        importCsvFile(*module, path);
+        return module;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        longFile = dir.filePath(QStringLiteral("thirty-years.csv"));
+        QFile f(longFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(syntheticStation(QDate(1995, 1, 1), 30));
+    }
+
+    // Expected figures by hand, against a network that says 15 °C everywhere.
+    void figures_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<double>("network");
+        QTest::addColumn<double>("normals");
+        QTest::addColumn<bool>("warns");
+
+        QTest::newRow("no rows") << Rows{} << 0.0 << 0.0 << false;
+        // 35 - 15 = 20; a single row is its own month's mean.
+        QTest::newRow("one row") << Rows{{2024, 7, 1, 350}} << 20.0 << 0.0 << true;
+        // Equal temperatures: the normals fit exactly, the network is 3 off,
+        // which is the floor itself; 4 off is above it.
+        QTest::newRow("all equal, at the floor")
+            << Rows{{2024, 1, 1, 180}, {2024, 2, 1, 180}, {2024, 3, 1, 180}} << 3.0 << 0.0 << false;
+        QTest::newRow("all equal, above the floor")
+            << Rows{{2024, 1, 1, 190}, {2024, 2, 1, 190}, {2024, 3, 1, 190}} << 4.0 << 0.0 << true;
+        // January 14, 16 (mean 15), February 8, 22 (mean 15), interleaved:
+        // network errors 1, 7, 1, 7 -> sqrt(100 / 4) = 5; normals the same.
+        // Above the floor but no worse than the normals.
+        QTest::newRow("as good as the normals")
+            << Rows{{2024, 1, 10, 140}, {2024, 2, 10, 80}, {2024, 1, 20, 160}, {2024, 2, 20, 220}} << 5.0 << 5.0
+            << false;
+        // A calendar month across years: January 14, 16 (mean 15), February
+        // 18, 32 (mean 25). Network errors 1, 3, 1, 17 -> sqrt(300 / 4) =
+        // sqrt(75) = 8.660254; normals 1, 7, 1, 7 -> 5. 8.66 > 1.5 * 5.
+        QTest::newRow("worse than 1.5 x the normals")
+            << Rows{{2023, 1, 5, 140}, {2024, 2, 10, 180}, {2024, 1, 20, 160}, {2025, 2, 28, 320}}
+            << 8.660254037844386 << 5.0 << true;
+        // January 13, 17 (mean 15), February 21, 25 (mean 23): network errors
+        // 2, 2, 6, 10 -> sqrt(144 / 4) = 6; normals 2 each -> 2.
+        QTest::newRow("six against two")
+            << Rows{{2024, 1, 1, 130}, {2024, 1, 2, 170}, {2024, 2, 1, 210}, {2024, 2, 2, 250}} << 6.0 << 2.0
+            << true;
+    }
+    void figures()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(double, network);
+        QFETCH(double, normals);
+        const auto net = fifteenDegrees();
+        const TrainingCheck check = checkTraining(*net, rows);
+        QCOMPARE(check.rows, rows.size());
+        QVERIFY(std::isfinite(check.networkRmse) && std::isfinite(check.normalsRmse));
+        QVERIFY2(std::abs(check.networkRmse - network) < 1e-9, qPrintable(QString::number(check.networkRmse, 'g', 17)));
+        QVERIFY2(std::abs(check.normalsRmse - normals) < 1e-9, qPrintable(QString::number(check.normalsRmse, 'g', 17)));
+        QTEST(check.warns, "warns");
+    }
+
+    // Real training runs. The first year of the two-year sample fails with
+    // every seed we tried (10-12 °C against 3 °C); thirty synthetic years
+    // train well with these seeds. Only the first sampleCount rows count:
+    // the normals of the sample's first year are 3.0118 °C, of both years
+    // 2.9578 °C (worked out from the file with awk).
+    void trainingRuns_data()
+    {
+        QTest::addColumn<bool>("longFile");
+        QTest::addColumn<int>("sampleCount");
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("warns");
+        for (unsigned seed : {1u, 3u, 7u})
+            QTest::addRow("first year of the sample, seed %u", seed) << false << 366 << seed << true;
+        for (unsigned seed : {1u, 2u, 4u})
+            QTest::addRow("thirty synthetic years, seed %u", seed) << true << 10958 << seed << false; // 30 * 365 + 8 leap days
+    }
+    void trainingRuns()
+    {
+        QFETCH(bool, longFile);
+        QFETCH(int, sampleCount);
+        QFETCH(unsigned, seed);
+        QFETCH(bool, warns);
+        const auto module = imported(longFile ? this->longFile : QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
+        const auto net = createForecastNetwork(seed);
+        const TrainingCheck check = trainOnView(*net, *module, sampleCount).check;
+        QCOMPARE(check.rows, std::size_t(sampleCount));
+        QCOMPARE(check.warns, warns);
+        if (warns) {
+            QVERIFY2(std::abs(check.normalsRmse - 3.0118) < 1e-4, qPrintable(QString::number(check.normalsRmse)));
+            QVERIFY2(check.networkRmse > 1.5 * check.normalsRmse, qPrintable(QString::number(check.networkRmse)));
+        } else {
+            QVERIFY2(check.networkRmse < 1.5 * check.normalsRmse, qPrintable(QString::number(check.networkRmse)));
+        }
+    }
+
+    // One extra pass of Run: the weights are those of the training alone,
+    // and the view's cursor is where it was.
+    void leavesNetworkAndViewAlone()
+    {
+        const auto module = imported(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
+        module->qa.setRecNo(5);
+
+        const auto checked = createForecastNetwork(11);
+        const TrainingRun run = trainOnView(*checked, *module, 731);
+        QCOMPARE(run.cursorRow, 730);
+        QCOMPARE(module->qa.recNo(), 5);
+
+        const auto trainedOnly = createForecastNetwork(11);
+        trainPasses(*trainedOnly, encodeRows(module->readRows()), 731);
+        QVERIFY(sameWeights(weightsOf(*checked), weightsOf(*trainedOnly)));
+
+        const auto before = weightsOf(*checked);
+        checkTraining(*checked, module->readRows());
+        QVERIFY(sameWeights(weightsOf(*checked), before));
+    }
+
+    // No rows, or a value that is not a number, fail as the training run
+    // always failed: with the training's own error, before any check.
+    void badInputFailsAsTrainingDoes()
+    {
+        Tdm empty;
+        empty.createTable();
+        empty.openView();
+        const auto net = createForecastNetwork(1);
+        QVERIFY_THROWS_EXCEPTION(TavoError, trainOnView(*net, empty, 3));
+
+        const auto module = imported(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"));
+        module->execute(QStringLiteral("update tavo set TAVOH = 'warm' where CNT = 3"));
+        try {
+            trainOnView(*net, *module, 5);
+            QFAIL("no error");
+        } catch (const TavoError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("3 行目")), qPrintable(e.message()));
+        }
+    }
+
+    void warningText()
+    {
+        TrainingCheck check;
+        check.networkRmse = 11.24;
+        check.normalsRmse = 3.0118;
+        QCOMPARE(trainingWarning(check),
+                 QStringLiteral("この予想は信頼できません｡\n"
+                                "学習したﾃﾞｰﾀに対する誤差(RMSE)が､ﾈｯﾄﾜｰｸは 11.2℃ で､月ごとの平均気温の 3.0℃ より大きくなっています｡\n"
+                                "10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+    }
+};
+
+QTEST_MAIN(TestTrainingCheck)
+#include "test_training_check.moc"
