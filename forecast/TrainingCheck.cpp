@@ -63,7 +63,7 @@ QString degreesText(double degrees, int decimals)
 QString trainingWarning(const TrainingCheck &check)
 {
     return QStringLiteral("この予想は信頼できません｡\n"
-                          "学習したﾃﾞｰﾀに対する誤差(RMSE)が､ﾈｯﾄﾜｰｸは %1℃ で､月ごとの平均気温の %2℃ より大きくなっています｡\n"
+                          "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の %2℃ より大きくなっています｡\n"
                           "%3年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡")
         .arg(degreesText(check.networkRmse), degreesText(check.normalsRmse))
         .arg(kAdvisedYears);

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(m.captured(3), QStringLiteral("3.01"));
         QVERIFY2(m.captured(2).toDouble() > 1.5 * 3.0118, qPrintable(check[0]));
         QCOMPARE(check[1], QStringLiteral("この予想は信頼できません｡"));
-        QCOMPARE(check[2], QStringLiteral("学習したﾃﾞｰﾀに対する誤差(RMSE)が､ﾈｯﾄﾜｰｸは %1℃ で､月ごとの平均気温の 3.0℃ より大きくなっています｡")
+        QCOMPARE(check[2], QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡")
                              .arg(m.captured(2).toDouble(), 0, 'f', 1));
         QCOMPARE(check[3], QStringLiteral("10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
 

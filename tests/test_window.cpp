@@ -388,8 +388,8 @@ private slots:
         QCOMPARE(box.size(), 3);
         QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("^学習したﾃﾞｰﾀに対する誤差\\(RMSE\\)が､ﾈｯﾄﾜｰｸは (\\d+\\.\\d)℃ で､"
-                                              "月ごとの平均気温の 3\\.0℃ より大きくなっています｡$"))
+            QRegularExpression(QStringLiteral("^学習したﾃﾞｰﾀでの誤差\\(RMSE\\)は､ﾈｯﾄﾜｰｸが (\\d+\\.\\d)℃ で､"
+                                              "月ごとの平均気温で予想した場合の 3\\.0℃ より大きくなっています｡$"))
                 .match(box[1]);
         QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 1.5 * 3.0118, qPrintable(box[1]));
         QCOMPARE(box[2], QStringLiteral("10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
