@@ -2,9 +2,11 @@
 #include "common/TavoError.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <exception>
 #include <new>
@@ -13,31 +15,64 @@
 namespace dialogs {
 namespace {
 
-void showBox(QMessageBox::Icon icon, const QString &text)
-{
-    QMessageBox box(icon, QStringLiteral("tavo"), text, QMessageBox::Ok);
-    box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = box.frameGeometry();
+// A message box that centres itself once it has its final size: the base
+// class wraps a long text and grows only while it is being shown.
+class CentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (event->spontaneous())
+            return;
+        // The screen of the window the user works in, else the primary one.
+        const QWidget *active = QApplication::activeWindow();
+        const QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
+        move(frame.topLeft());
     }
-    box.exec();
-}
+};
 
 Box &messageBox()
 {
-    static Box box = [](const QString &text) { showBox(QMessageBox::NoIcon, text); };
+    static Box box = [](const QString &text) { makeBox(text, false)->exec(); };
     return box;
 }
 
 Box &errorBox()
 {
-    static Box box = [](const QString &text) { showBox(QMessageBox::Critical, text); };
+    static Box box = [](const QString &text) { makeBox(text, true)->exec(); };
     return box;
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> makeBox(const QString &text, bool error)
+{
+    return std::make_unique<CentredBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon, programTitle(), text,
+                                        QMessageBox::Ok);
+}
+
+QString programTitle(const QString &argv0)
+{
+    // Only ".exe" goes: on other systems a dot in a program's name is part of
+    // the name ("tavo-1.2" stays whole).
+    QString name = QFileInfo(argv0).fileName();
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name.isEmpty() ? QStringLiteral("tavo") : name;
+}
+
+QString programTitle()
+{
+    const QStringList args = QCoreApplication::arguments();
+    return programTitle(args.isEmpty() ? QString() : args.first());
+}
 
 void showMessage(const QString &text) { messageBox()(text); }
 void showError(const QString &text) { errorBox()(text); }
