@@ -3,10 +3,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
-#include <QShowEvent>
 
 #include <exception>
 #include <new>
@@ -14,29 +11,6 @@
 
 namespace dialogs {
 namespace {
-
-// A message box that centres itself once it has its final size: the base
-// class wraps a long text and grows only while it is being shown.
-class CentredBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QMessageBox::showEvent(event);
-        if (event->spontaneous())
-            return;
-        // The screen of the window the user works in, else the primary one.
-        const QWidget *active = QApplication::activeWindow();
-        const QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-};
 
 Box &messageBox()
 {
@@ -54,8 +28,11 @@ Box &errorBox()
 
 std::unique_ptr<QMessageBox> makeBox(const QString &text, bool error)
 {
-    return std::make_unique<CentredBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon, programTitle(), text,
-                                        QMessageBox::Ok);
+    // Not moved: Qt centres a box that was never moved on the screen as it
+    // shows it, once the box has wrapped its text and taken its final size.
+    // A box moved to the centre before that grows off-centre.
+    return std::make_unique<QMessageBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon, programTitle(), text,
+                                         QMessageBox::Ok);
 }
 
 QString programTitle(const QString &argv0)

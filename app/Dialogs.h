@@ -23,8 +23,8 @@ Box setMessageBox(Box box);
 Box setErrorBox(Box box);
 
 // The box that showMessage (error false) or showError (error true) shows,
-// not yet shown. Whenever it is shown it centres itself on the screen at the
-// size it has then, after wrapping its text.
+// not yet shown. Shown, it sits in the middle of the screen at its final
+// size, its text wrapped.
 std::unique_ptr<QMessageBox> makeBox(const QString &text, bool error);
 
 // The caption of the boxes: the name the program was started as (a renamed
