@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
@@ -457,6 +458,8 @@ private slots:
         QCOMPARE(x->max().date(), QDate(2025, 8, 15));
         QVERIFY(!chart->legend()->isVisible());
         QCOMPARE(form->Series1->pen().color(), QColor(68, 102, 163));
+        QVERIFY(!form->Series1->pointsVisible());
+        QVERIFY(form->a05cht->renderHints() & QPainter::Antialiasing);
 
         const auto points = form->Series1->points();
         QCOMPARE(points.size(), 366);
@@ -590,6 +593,15 @@ private slots:
         QCOMPARE(form->Series1->count(), 0);
         QCOMPARE(form->a05cht->chart()->title(), QStringLiteral("TChart"));
         QVERIFY(form->a05cht->chart()->legend()->isVisible());
+        // The legend names the one series, and nothing else.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QStringList legend;
+        for (const QLegendMarker *m : form->a05cht->chart()->legend()->markers()) {
+            if (m->isVisible())
+                legend << m->label();
+        }
+        QCOMPARE(legend, QStringList{"Series1"});
         QVERIFY(messages.isEmpty() && errors.isEmpty());
     }
 
