@@ -79,7 +79,7 @@ bool applyStyle(const QString &resourceName)
         || !setRoles(palette, QPalette::Disabled, theme.value(QStringLiteral("disabled")).toObject())) {
         delete base;
         // The default look, with the window's page frames all the same.
-        QApplication::setStyle(new TPageControlStyle(QStyleFactory::create(QApplication::style()->name())));
+        QApplication::setStyle(new TPageControlStyle);
         dialogs::showError(QStringLiteral("スタイル「%1」（リソース %2）を読み込めません。標準の外観で続けます。")
                                .arg(name == resourceName ? QStringLiteral("Windows10 Dark") : name, resourceName));
         return false;
