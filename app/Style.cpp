@@ -15,8 +15,8 @@
 
 namespace {
 
-// The window's page control frames each page 4 px a side under a tab row
-// 31 px high, so that a page of the 904 x 601 control is 896 x 562. Qt's
+// Tab widgets frame each page 4 px a side under a tab row 31 px high, so
+// that a page of the window's 904 x 601 page control is 896 x 562. Qt's
 // styles frame it 2 px a side under a row as high as the font makes it.
 class TPageControlStyle : public QProxyStyle {
 public:
