@@ -2,9 +2,8 @@
 #include "common/TavoError.h"
 
 #include <QApplication>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QMessageBox>
-#include <QScreen>
 
 #include <exception>
 #include <new>
@@ -13,31 +12,44 @@
 namespace dialogs {
 namespace {
 
-void showBox(QMessageBox::Icon icon, const QString &text)
-{
-    QMessageBox box(icon, QStringLiteral("tavo"), text, QMessageBox::Ok);
-    box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
-    }
-    box.exec();
-}
-
 Box &messageBox()
 {
-    static Box box = [](const QString &text) { showBox(QMessageBox::NoIcon, text); };
+    static Box box = [](const QString &text) { makeBox(text, false)->exec(); };
     return box;
 }
 
 Box &errorBox()
 {
-    static Box box = [](const QString &text) { showBox(QMessageBox::Critical, text); };
+    static Box box = [](const QString &text) { makeBox(text, true)->exec(); };
     return box;
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> makeBox(const QString &text, bool error)
+{
+    // Not moved: Qt centres a box that was never moved on the screen as it
+    // shows it, once the box has wrapped its text and taken its final size.
+    // A box moved to the centre before that grows off-centre.
+    return std::make_unique<QMessageBox>(error ? QMessageBox::Critical : QMessageBox::NoIcon, programTitle(), text,
+                                         QMessageBox::Ok);
+}
+
+QString programTitle(const QString &argv0)
+{
+    // Only ".exe" goes: on other systems a dot in a program's name is part of
+    // the name ("tavo-1.2" stays whole).
+    QString name = QFileInfo(argv0).fileName();
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name.isEmpty() ? QStringLiteral("tavo") : name;
+}
+
+QString programTitle()
+{
+    const QStringList args = QCoreApplication::arguments();
+    return programTitle(args.isEmpty() ? QString() : args.first());
+}
 
 void showMessage(const QString &text) { messageBox()(text); }
 void showError(const QString &text) { errorBox()(text); }

@@ -3,10 +3,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-// The program's two boxes: a plain message (no icon, one OK button, caption
-// "tavo", centred on the screen) and the error box. Tests swap them through
-// the setters so nothing waits on a real modal box.
+class QMessageBox;
+
+// The program's two boxes: a plain message (no icon, one OK button) and the
+// error box, both captioned with the program's name and centred on the
+// screen. Tests swap them through the setters so nothing waits on a real
+// modal box.
 namespace dialogs {
 
 using Box = std::function<void(const QString &text)>;
@@ -17,6 +21,17 @@ void showError(const QString &text);
 // Returns the previous box, so a test can put it back.
 Box setMessageBox(Box box);
 Box setErrorBox(Box box);
+
+// The box that showMessage (error false) or showError (error true) shows,
+// not yet shown. Shown, it sits in the middle of the screen at its final
+// size, its text wrapped.
+std::unique_ptr<QMessageBox> makeBox(const QString &text, bool error);
+
+// The caption of the boxes: the name the program was started as (a renamed
+// or linked executable shows its own name), without a ".exe" extension.
+QString programTitle();
+// The same for a given argv[0].
+QString programTitle(const QString &argv0);
 
 // Runs a command handler. An error that leaves it is shown in the error box
 // and the program goes on; this is the one place that catches.

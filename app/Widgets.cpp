@@ -12,6 +12,16 @@ QFont windowFont()
     return f;
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    // Windows' sizes (16, 20, 24, 32, 40, 48, 64, 96, 256) and the common
+    // ones of the desktop icon themes (22, 72, 128).
+    for (int size : {16, 20, 22, 24, 32, 40, 48, 64, 72, 96, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/tavo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 QSize fitPicture(QSize box, QSize picture)
 {
     if (picture.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QIcon>
 #include <QIdentityProxyModel>
 #include <QImage>
 #include <QSize>
@@ -10,6 +11,10 @@
 
 // The font of every control: "ＭＳ ゴシック" where it exists, else IPAGothic, 23 px.
 QFont windowFont();
+
+// The program's icon in its twelve sizes, from the resource ":/icons" that
+// the executable carries.
+QIcon programIcon();
 
 // The drawn size of a w x h picture in a W x H box: proportional, enlarged or
 // shrunk to the box, to the nearest pixel. An empty picture has no size.

@@ -6,7 +6,6 @@
 #include "data/Dm.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QTimer>
@@ -28,14 +27,6 @@ public:
         return false;
     }
 };
-
-QIcon programIcon()
-{
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/tavo-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
 
 } // namespace
 

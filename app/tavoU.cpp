@@ -5,6 +5,8 @@
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TtavoF *tavoF = nullptr;
 
@@ -79,6 +82,17 @@ QLabel *label(const QString &text, QWidget *parent, QPoint at)
     return l;
 }
 
+// Screen readers hear the main window as a window and the drawing as a
+// picture; Qt would announce both as a plain client area ("filler").
+QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TtavoF"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    if (className == QLatin1String("TImageBox"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
 QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*handler)())
 {
     return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { dialogs::guarded([&] { (form->*handler)(); }); });
@@ -89,6 +103,7 @@ QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*han
 TtavoF::TtavoF(QWidget *parent)
     : QWidget(parent)
 {
+    [[maybe_unused]] static const bool accessible = (QAccessible::installFactory(accessibleControl), true);
     setObjectName(QStringLiteral("tavoF"));
     setWindowTitle(QStringLiteral("tavoF"));
     setFont(windowFont());
@@ -113,6 +128,8 @@ TtavoF::TtavoF(QWidget *parent)
     buildBrowserTab();
     buildDataTab();
     pc->setCurrentWidget(ats);
+    // An address has no length limit (Qt's default stops at 32,767 characters).
+    b02nvE->setMaxLength(std::numeric_limits<int>::max());
 
     setTabOrder(a001clBB, pc);
     setTabOrder(pc, a01rdb);
@@ -134,6 +151,7 @@ void TtavoF::buildForecastTab()
 
     a04img = new TImageBox(ats);
     a04img->setGeometry(184, 3, 377, 201);
+    a04img->setAccessibleName(QStringLiteral("学習したネットワークの図"));
     a06guidL = label(QStringLiteral("翌日から1年間の最高気温を予測します"), ats, {184, 224});
     a01rdb = button(QStringLiteral("ﾃﾞｰﾀ取得"), ats, {24, 24, 120, 25});
     a02lnb = button(QStringLiteral("学習"), ats, {24, 72, 120, 25});
@@ -178,6 +196,7 @@ void TtavoF::buildForecastTab()
     a05cht->setRenderHint(QPainter::Antialiasing);
     a05cht->setGeometry(24, 255, 841, 289);
     a05cht->setFocusPolicy(Qt::StrongFocus);
+    a05cht->setAccessibleName(QStringLiteral("最高気温予想のグラフ"));
 
     a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
 
@@ -229,6 +248,10 @@ void TtavoF::buildDataTab()
     cdg->setSelectionBehavior(QAbstractItemView::SelectRows);
     cdg->setSelectionMode(QAbstractItemView::SingleSelection);
     cdg->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The titles and row numbers keep the regular font: Qt would make those
+    // of the current row and its columns bold.
+    cdg->horizontalHeader()->setHighlightSections(false);
+    cdg->verticalHeader()->setHighlightSections(false);
     cdg->verticalHeader()->setDefaultSectionSize(cdg->fontMetrics().height() + 4);
     FGridModel = new TGridModel(this);
 
@@ -398,6 +421,11 @@ void TtavoF::a03ysBClick()
     FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
     FAxisY->setRange(std::floor(low) - 1, std::ceil(high) + 1);
     FAxisY->applyNiceNumbers();
+    // What a screen reader cannot see in the curve: its period and range.
+    a05cht->setAccessibleDescription(QStringLiteral("%1～%2の最高気温予想、%3℃～%4℃")
+                                         .arg(locale.toString(points.front().date, datePattern(locale)),
+                                              locale.toString(points.back().date, datePattern(locale)),
+                                              locale.toString(low, 'f', 1), locale.toString(high, 'f', 1)));
 }
 
 void TtavoF::showHoveredSegment(const QPointF &point, bool state)

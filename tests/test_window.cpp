@@ -6,6 +6,8 @@
 #include "browser/BrowserHost.h"
 #include "data/Dm.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -13,32 +15,155 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
+
+#include <cmath>
+#include <map>
+#include <optional>
 
 namespace {
 
 const QByteArray kHeader = kAgencyHeader;
+
+// The day every test calls today: 15 August 2024.
+const QDate kToday(2024, 8, 15);
 
 QByteArray days(QDate from, int n)
 {
     return dataLines(from, n, [](int i) { return 5 + (i * 7) % 25; });
 }
 
+// A seasonal year: 5 degrees in winter, 29 in summer.
+QByteArray seasons(QDate from, int n)
+{
+    return dataLines(from, n, [from](int i) {
+        const int dayOfYear = from.addDays(i).dayOfYear();
+        return int(std::lround(17 - 12 * std::cos(2 * M_PI * (dayOfYear - 15) / 365.25)));
+    });
+}
+
 bool tableExists()
 {
+    if (!dm->csq.isOpen())
+        return false;
     QSqlQuery q(dm->csq);
     q.exec(QStringLiteral("select count(*) from sqlite_master where name = 'tavo'"));
     return q.next() && q.value(0).toInt() == 1;
 }
+
+// The working folder, for the life of the guard.
+class CurrentDir {
+public:
+    explicit CurrentDir(const QString &path) { QDir::setCurrent(path); }
+    ~CurrentDir() { QDir::setCurrent(FOld); }
+    CurrentDir(const CurrentDir &) = delete;
+    CurrentDir &operator=(const CurrentDir &) = delete;
+
+private:
+    QString FOld = QDir::currentPath();
+};
+
+// The program's globals point at a test's window and data module until the
+// guard goes, however the test ended.
+class Globals {
+public:
+    Globals(TtavoF *form, Tdm *module)
+    {
+        tavoF = form;
+        dm = module;
+    }
+    ~Globals()
+    {
+        tavoF = FOldForm;
+        dm = FOldModule;
+    }
+    Globals(const Globals &) = delete;
+    Globals &operator=(const Globals &) = delete;
+
+private:
+    TtavoF *FOldForm = tavoF;
+    Tdm *FOldModule = dm;
+};
+
+// The locale that QLocale() gives, until the guard goes.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(FOld); }
+    DefaultLocale(const DefaultLocale &) = delete;
+    DefaultLocale &operator=(const DefaultLocale &) = delete;
+
+private:
+    QLocale FOld;
+};
+
+const std::map<QString, QWidget *> controls(TtavoF &f)
+{
+    return {
+        {"tavoF", &f},          {"a00P", f.a00P},         {"a001clBB", f.a001clBB}, {"pc", f.pc},
+        {"ats", f.ats},         {"bts", f.bts},           {"a01rdb", f.a01rdb},     {"a02lnb", f.a02lnb},
+        {"a03ysB", f.a03ysB},   {"a04img", f.a04img},     {"a05cht", f.a05cht},     {"b01wbrow", f.b01wbrow},
+        {"a06guidL", f.a06guidL}, {"b02nvE", f.b02nvE},   {"cts", f.cts},           {"Panel1", f.Panel1},
+        {"Panel2", f.Panel2},   {"cdg", f.cdg},           {"a07rdB", f.a07rdB},     {"c01mxL1", f.c01mxL1},
+        {"c01mxL2", f.c01mxL2}, {"c02mnL1", f.c02mnL1},   {"c02mnL2", f.c02mnL2},   {"c03knL1", f.c03knL1},
+        {"c03knL2", f.c03knL2},
+    };
+}
+
+QWidget *control(TtavoF &f, const QString &name)
+{
+    const auto all = controls(f);
+    const auto it = all.find(name);
+    return it == all.end() ? nullptr : it->second;
+}
+
+// The name of the control that w is or lies in (a view's viewport, say).
+QString nameOf(TtavoF &f, const QWidget *w)
+{
+    const auto all = controls(f);
+    for (; w; w = w->parentWidget()) {
+        for (const auto &[name, c] : all) {
+            if (c == w)
+                return name;
+        }
+    }
+    return QStringLiteral("(none)");
+}
+
+// What a control shows as its text: a caption, a tab's title, a chart's title.
+QString textOf(TtavoF &f, QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *p = qobject_cast<TPanel *>(w))
+        return p->caption();
+    if (auto *c = qobject_cast<QChartView *>(w))
+        return c->chart()->title();
+    if (const int tab = f.pc->indexOf(w); tab >= 0)
+        return f.pc->tabText(tab);
+    return QString();
+}
+
+QDate dateOf(const QPointF &p) { return QDateTime::fromMSecsSinceEpoch(qint64(p.x())).date(); }
 
 } // namespace
 
@@ -46,9 +171,10 @@ class TestWindow : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString oldDir;
+    std::optional<CurrentDir> workingDir;
     std::unique_ptr<Tdm> module;
     std::unique_ptr<TtavoF> form;
+    std::optional<Globals> globals;
     QStringList messages;
     QStringList errors;
     std::function<void(const QString &)> onMessage;
@@ -60,19 +186,41 @@ class TestWindow : public QObject {
         f.write(content);
     }
 
+    // Imports n seasonal days, trains and forecasts from kToday.
+    void forecast(int n)
+    {
+        form->FormActivate();
+        writeData(kHeader + seasons(QDate(2020, 1, 1), n));
+        form->a07rdB->click();
+        form->a02lnb->click();
+        form->a03ysB->click();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    }
+
+    QLineSeries *highlight() const
+    {
+        for (QAbstractSeries *s : form->a05cht->chart()->series()) {
+            if (s != form->Series1)
+                return qobject_cast<QLineSeries *>(s);
+        }
+        return nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        workingDir.emplace(dir.path());
         dialogs::setMessageBox([this](const QString &t) {
             messages << t;
             if (onMessage)
                 onMessage(t);
         });
         dialogs::setErrorBox([this](const QString &t) { errors << t; });
+        // As the program starts.
+        QApplication::setFont(windowFont());
+        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK")));
     }
-    void cleanupTestCase() { QDir::setCurrent(oldDir); }
+    void cleanupTestCase() { workingDir.reset(); }
 
     void init()
     {
@@ -81,59 +229,172 @@ private slots:
         onMessage = nullptr;
         QFile::remove(dir.filePath(QStringLiteral("data.csv")));
         form = std::make_unique<TtavoF>();
-        tavoF = form.get();
         module = std::make_unique<Tdm>();
-        dm = module.get();
+        globals.emplace(form.get(), module.get());
         form->linkDataSource(*module);
         form->setTrainingSeed(7);
+        form->setToday([] { return kToday; });
     }
     void cleanup()
     {
         form.reset();
         module.reset();
-        dm = nullptr;
+        globals.reset();
         QCOMPARE(TVelFann::instances(), 0);
     }
 
     void createdState()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("tavoF"));
+        QCOMPARE(form->pos(), QPoint(190, 120));
         QCOMPARE(form->size(), QSize(904, 641));
-        QCOMPARE(form->a00P->caption(), QStringLiteral("a00P"));
-        QCOMPARE(form->b02nvE->text(), QStringLiteral("b02nvE"));
-        QCOMPARE(form->c03knL2->text(), QStringLiteral("c03knL2"));
         QCOMPARE(form->pc->count(), 3);
-        QCOMPARE(form->pc->tabText(0), QStringLiteral("気温予測"));
-        QCOMPARE(form->pc->tabText(1), QStringLiteral("ﾌﾞﾗｳｻﾞ"));
-        QCOMPARE(form->pc->tabText(2), QStringLiteral("読込ﾃﾞｰﾀ"));
-        QCOMPARE(form->a05cht->chart()->title(), QStringLiteral("TChart"));
+        QCOMPARE(form->pc->widget(0), form->ats);
+        QCOMPARE(form->pc->widget(1), form->bts);
+        QCOMPARE(form->pc->widget(2), form->cts);
+        QCOMPARE(form->pc->currentWidget(), form->ats);
         QCOMPARE(form->font().pixelSize(), 23);
+        QVERIFY(!form->font().bold());
         QVERIFY(!tableExists());
-        for (int col = 0; col < 6; ++col)
-            QCOMPARE(form->cdg->model()->headerData(col, Qt::Horizontal).toString(), TGridModel::titles[col]);
-        QCOMPARE(TGridModel::titles, (QStringList{"CNT", "年", "月", "日", "最高気温", "摘要"}));
+        const QStringList titles{"CNT", "年", "月", "日", "最高気温", "摘要"};
+        for (int col = 0; col < titles.size(); ++col)
+            QCOMPARE(form->cdg->model()->headerData(col, Qt::Horizontal).toString(), titles[col]);
+    }
+
+    // Every control: its parent, its place and size in the parent, and its
+    // text at creation. Label sizes are those of their texts in IPAGothic at
+    // 23 px, as measured; the other sizes are the form's.
+    void layout_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char *name, const char *parent, QRect geometry, const char *text) {
+            QTest::newRow(name) << QString::fromUtf8(parent) << geometry << QString::fromUtf8(text);
+        };
+        row("a00P", "tavoF", {0, 601, 904, 40}, "a00P");
+        row("a001clBB", "a00P", {760, 8, 130, 25}, "閉じる(&C)");
+        row("pc", "tavoF", {0, 0, 904, 601}, "");
+        row("ats", "pc", {0, 0, 896, 562}, "気温予測");
+        row("a04img", "ats", {184, 3, 377, 201}, "");
+        row("a06guidL", "ats", {184, 224, 403, 25}, "翌日から1年間の最高気温を予測します");
+        row("a01rdb", "ats", {24, 24, 120, 25}, "ﾃﾞｰﾀ取得");
+        row("a02lnb", "ats", {24, 72, 120, 25}, "学習");
+        row("a03ysB", "ats", {24, 208, 120, 25}, "気温予測");
+        row("a05cht", "ats", {24, 255, 841, 289}, "TChart");
+        row("a07rdB", "ats", {648, 24, 120, 25}, "ﾃﾞｰﾀ読込");
+        row("bts", "pc", {0, 0, 896, 562}, "ﾌﾞﾗｳｻﾞ");
+        row("b01wbrow", "bts", {0, 31, 896, 531}, "");
+        row("b02nvE", "bts", {0, 0, 896, 31}, "b02nvE");
+        row("cts", "pc", {0, 0, 896, 562}, "読込ﾃﾞｰﾀ");
+        row("Panel1", "cts", {0, 0, 896, 40}, "");
+        row("c01mxL1", "Panel1", {264, 8, 92, 25}, "最高気温");
+        row("c01mxL2", "Panel1", {384, 8, 81, 25}, "c01mxL2");
+        row("c02mnL1", "Panel1", {496, 8, 230, 25}, "(最高気温の)最低気温");
+        row("c02mnL2", "Panel1", {756, 8, 81, 25}, "c02mnL2");
+        row("c03knL1", "Panel1", {24, 8, 46, 25}, "件数");
+        row("c03knL2", "Panel1", {104, 8, 81, 25}, "c03knL2");
+        row("Panel2", "cts", {0, 522, 896, 40}, "");
+        row("cdg", "cts", {0, 40, 896, 482}, "");
+    }
+    void layout()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QWidget *w = control(*form, QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(w);
+        QTEST(textOf(*form, w), "text");
+        if (parent == QLatin1String("pc"))
+            QVERIFY(form->pc->indexOf(w) >= 0);
+        else
+            QCOMPARE(w->parentWidget(), control(*form, parent));
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Only the page on top is laid out.
+        for (QWidget *page : {form->ats, form->bts, form->cts}) {
+            if (page == w || page->isAncestorOf(w))
+                form->pc->setCurrentWidget(page);
+        }
+        QTRY_COMPARE(w->geometry(), geometry);
     }
 
     void firstActivationRunsOnce()
     {
+        // The set-up shows the forecast tab, whichever was on top.
+        form->pc->setCurrentWidget(form->cts);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTRY_VERIFY(form->a00P->caption().isEmpty());
-        QCOMPARE(form->b02nvE->text(), TtavoF::downloadPage);
-        QVERIFY(TtavoF::downloadPage.startsWith(QStringLiteral("https://")));
-        QVERIFY(TtavoF::downloadPage.endsWith(QStringLiteral("/gmd/risk/obsdl/index.php")));
+        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"));
         QVERIFY(tableExists());
         QVERIFY(dm->qa.isOpen());
         QCOMPARE(form->pc->currentWidget(), form->ats);
         QCOMPARE(QApplication::focusWidget(), form->a001clBB);
         QVERIFY(errors.isEmpty());
 
-        // Later activations run no statement and leave the address alone.
+        // Later activations run no statement and leave the address and the tab alone.
         form->b02nvE->setText(QStringLiteral("typed by the user"));
+        form->pc->setCurrentWidget(form->cts);
         dm->execute(QStringLiteral("drop table tavo"));
         form->FormActivate();
         QCOMPARE(form->b02nvE->text(), QStringLiteral("typed by the user"));
+        QCOMPARE(form->pc->currentWidget(), form->cts);
         QVERIFY(!tableExists());
+    }
+
+    // Only a bar captioned exactly "a00P" lets the set-up run.
+    void activationFlagIsExact_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("a00P") << "a00P" << true;
+        QTest::newRow("other case") << "a00p" << false;
+        QTest::newRow("longer") << "a00P " << false;
+        QTest::newRow("shorter") << "a00" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void activationFlagIsExact()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, runs);
+        form->a00P->setCaption(caption);
+        form->FormActivate();
+        QCOMPARE(tableExists(), runs);
+        QCOMPARE(form->b02nvE->text() != QLatin1String("b02nvE"), runs);
+        QCOMPARE(form->a00P->caption(), runs ? QString() : caption);
+    }
+
+    // Right after start-up the close button holds the focus: Enter or Space ends the program.
+    void closeButtonTakesTheFirstKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void closeButtonTakesTheFirstKey()
+    {
+        QFETCH(int, key);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), form->a001clBB);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(!form->isVisible());
+    }
+
+    // Tab on "気温予測" goes ﾃﾞｰﾀ取得, 学習, 気温予測, the chart, ﾃﾞｰﾀ読込: not the order of the screen.
+    void keyboardOrderOnTheForecastTab()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->a01rdb->setFocus();
+        QStringList order{nameOf(*form, QApplication::focusWidget())};
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << nameOf(*form, QApplication::focusWidget());
+        }
+        QCOMPARE(order, (QStringList{"a01rdb", "a02lnb", "a03ysB", "a05cht", "a07rdB"}));
     }
 
     void importTrainForecast()
@@ -162,16 +423,94 @@ private slots:
         form->a03ysB->click();
         QVERIFY(messages.isEmpty());
         QVERIFY(errors.isEmpty());
-        const QDate today = QDate::currentDate();
         const auto points = form->Series1->points();
         QCOMPARE(points.size(), 366);
-        QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(points.first().x())).date(), today);
-        QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(points.last().x())).date(), today.addDays(365));
-        for (const QPointF &p : points)
-            QVERIFY(p.y() >= -20 && p.y() <= 50);
-        QCOMPARE(form->a05cht->chart()->title(), forecastTitle(today, QLocale()));
-        QVERIFY(form->a05cht->chart()->title().endsWith(QStringLiteral("～1年間の最高気温予想")));
+        QCOMPARE(dateOf(points.first()), QDate(2024, 8, 15)); // today, not tomorrow
+        QCOMPARE(dateOf(points.last()), QDate(2025, 8, 15));
         QVERIFY(!form->a05cht->chart()->legend()->isVisible());
+    }
+
+    // The title and the bottom axis give dates as yyyy/mm/dd with the
+    // locale's separator; the Y axis holds the whole curve.
+    void forecastChart_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("axisFormat");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("ja_JP") << "ja_JP" << "2024/08/15～1年間の最高気温予想" << "yyyy/MM/dd"
+                               << "2024/08/15～2025/08/15";
+        // Qt 6.4 writes German short dates as "15.08.24".
+        QTest::newRow("de_DE") << "de_DE" << "2024.08.15～1年間の最高気温予想" << "yyyy.MM.dd"
+                               << "2024.08.15～2025.08.15";
+    }
+    void forecastChart()
+    {
+        QFETCH(QString, locale);
+        const DefaultLocale guard{QLocale(locale)};
+        forecast(800);
+        QChart *chart = form->a05cht->chart();
+        QTEST(chart->title(), "title");
+        const auto *x = qobject_cast<QDateTimeAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(x);
+        QTEST(x->format(), "axisFormat");
+        QCOMPARE(x->min().date(), QDate(2024, 8, 15));
+        QCOMPARE(x->max().date(), QDate(2025, 8, 15));
+        QVERIFY(!chart->legend()->isVisible());
+        QCOMPARE(form->Series1->pen().color(), QColor(68, 102, 163));
+        QVERIFY(!form->Series1->pointsVisible());
+        QVERIFY(form->a05cht->renderHints() & QPainter::Antialiasing);
+
+        const auto points = form->Series1->points();
+        QCOMPARE(points.size(), 366);
+        const auto [low, high] = std::minmax_element(points.begin(), points.end(),
+                                                     [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        const auto *y = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(y);
+        QVERIFY2(y->min() <= low->y() && high->y() <= y->max(),
+                 qPrintable(QStringLiteral("axis %1..%2, curve %3..%4").arg(y->min()).arg(y->max()).arg(low->y()).arg(high->y())));
+        QVERIFY(high->y() - low->y() > 5); // it learned the seasons: a curve, not a line
+
+        // A screen reader hears the chart's name, the period and the range.
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(form->a05cht);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("最高気温予想のグラフ"));
+        const QString description = a->text(QAccessible::Description);
+        QFETCH(QString, period);
+        QVERIFY2(description.startsWith(period), qPrintable(description));
+        const auto m = QRegularExpression(QStringLiteral("(-?\\d+[.,]\\d)℃～(-?\\d+[.,]\\d)℃")).match(description);
+        QVERIFY2(m.hasMatch(), qPrintable(description));
+        // To a tenth of a degree.
+        QVERIFY(std::abs(m.captured(1).replace(',', '.').toDouble() - low->y()) <= 0.05);
+        QVERIFY(std::abs(m.captured(2).replace(',', '.').toDouble() - high->y()) <= 0.05);
+    }
+
+    // The pointer on the curve between two days lights that segment, and
+    // only while it is there.
+    void hoverLightsTheSegmentUnderThePointer()
+    {
+        forecast(800);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const auto points = form->Series1->points();
+        QCOMPARE(points.size(), 366);
+        QLineSeries *lit = highlight();
+        QVERIFY(lit);
+        QCOMPARE(lit->count(), 0);
+
+        // Halfway between 2024/11/23 (day 100) and the day after, on the line.
+        const QPointF between = (points[100] + points[101]) / 2;
+        QChart *chart = form->a05cht->chart();
+        const QPoint at = form->a05cht->mapFromScene(chart->mapToScene(chart->mapToPosition(between, form->Series1)));
+        QWidget *viewport = form->a05cht->viewport();
+        QTest::mouseMove(viewport, QPoint(at.x(), 5)); // above the curve first
+        QTest::mouseMove(viewport, at);
+        QTRY_COMPARE(lit->count(), 2);
+        QCOMPARE(dateOf(lit->at(0)), QDate(2024, 11, 23));
+        QCOMPARE(lit->points(), (QList<QPointF>{points[100], points[101]}));
+
+        QTest::mouseMove(viewport, QPoint(at.x(), 5));
+        QTRY_COMPARE(lit->count(), 0);
     }
 
     void forecastSpanAndRepeats()
@@ -190,10 +529,8 @@ private slots:
         const double leapDay = double(QDate(2028, 2, 29).startOfDay().toMSecsSinceEpoch());
         QVERIFY(std::any_of(second.begin(), second.end(), [&](const QPointF &p) { return p.x() == leapDay; }));
         // Consecutive days: every point one calendar day after the one before.
-        for (int i = 1; i < second.size(); ++i) {
-            QCOMPARE(QDateTime::fromMSecsSinceEpoch(qint64(second[i].x())).date(),
-                     QDateTime::fromMSecsSinceEpoch(qint64(second[i - 1].x())).date().addDays(1));
-        }
+        for (int i = 1; i < second.size(); ++i)
+            QCOMPARE(dateOf(second[i]), dateOf(second[i - 1]).addDays(1));
     }
 
     void secondTrainingReleasesTheFirstNetworkFirst()
@@ -256,6 +593,15 @@ private slots:
         QCOMPARE(form->Series1->count(), 0);
         QCOMPARE(form->a05cht->chart()->title(), QStringLiteral("TChart"));
         QVERIFY(form->a05cht->chart()->legend()->isVisible());
+        // The legend names the one series, and nothing else.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QStringList legend;
+        for (const QLegendMarker *m : form->a05cht->chart()->legend()->markers()) {
+            if (m->isVisible())
+                legend << m->label();
+        }
+        QCOMPARE(legend, QStringList{"Series1"});
         QVERIFY(messages.isEmpty() && errors.isEmpty());
     }
 
@@ -284,15 +630,23 @@ private slots:
         QVERIFY(form->network());
     }
 
+    // Column widths: display width times the width of "0", plus 4, or the
+    // title plus 4 when wider. Measured in IPAGothic at 23 px, where "0" is
+    // 12 px and "最高気温" 92 px: CNT and DY (5 digits) 64, DM and DD (3) 40,
+    // TAVOH its title 96, TYO (12) 148.
     void gridIsReadOnlyWithItsWidths()
     {
+        QVERIFY2(QFontInfo(form->cdg->font()).family() == QLatin1String("IPAGothic"),
+                 "the widths below are measured in IPAGothic (fonts-ipafont-gothic)");
+        const QList<int> widths{64, 64, 40, 40, 96, 148};
         form->FormActivate();
-        const QFontMetrics metrics(form->cdg->font());
         // Sized from the first opening of the view on, not only after an import.
-        QCOMPARE(form->cdg->columnWidth(5), std::max(12 * metrics.horizontalAdvance(QLatin1Char('0')) + 4,
-                                                     metrics.horizontalAdvance("摘要") + 4));
+        for (int col = 0; col < widths.size(); ++col)
+            QCOMPARE(form->cdg->columnWidth(col), widths[col]);
         writeData(kHeader + days(QDate(2024, 1, 1), 3));
         form->a07rdB->click();
+        for (int col = 0; col < widths.size(); ++col)
+            QCOMPARE(form->cdg->columnWidth(col), widths[col]);
         const QModelIndex cell = form->cdg->model()->index(0, 4);
         QVERIFY(!(form->cdg->model()->flags(cell) & Qt::ItemIsEditable));
         QCOMPARE(Qt::Alignment(form->cdg->model()->data(cell, Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask,
@@ -300,11 +654,35 @@ private slots:
         const QModelIndex remark = form->cdg->model()->index(0, 5);
         QCOMPARE(Qt::Alignment(form->cdg->model()->data(remark, Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask,
                  Qt::AlignLeft);
-        const QFontMetrics fm(form->cdg->font());
-        const int zero = fm.horizontalAdvance(QLatin1Char('0'));
-        QCOMPARE(form->cdg->columnWidth(0), std::max(5 * zero + 4, fm.horizontalAdvance("CNT") + 4));
-        QCOMPARE(form->cdg->columnWidth(5), std::max(12 * zero + 4, fm.horizontalAdvance("摘要") + 4));
-        QCOMPARE(form->cdg->columnWidth(4), std::max(3 * zero + 4, fm.horizontalAdvance("最高気温") + 4));
+    }
+
+    // The titles and row numbers look the same whether or not a row is
+    // current: never bold.
+    void gridTitlesStayRegular()
+    {
+        form->FormActivate();
+        writeData(kHeader + days(QDate(2024, 1, 1), 3));
+        form->a07rdB->click();
+        form->pc->setCurrentWidget(form->cts);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->cdg->clearSelection();
+        form->cdg->setCurrentIndex(QModelIndex());
+        QHeaderView *titles = form->cdg->horizontalHeader();
+        QHeaderView *numbers = form->cdg->verticalHeader();
+        const QImage titlesBefore = titles->grab().toImage();
+        const QImage numbersBefore = numbers->grab().toImage();
+        form->cdg->selectRow(1);
+        QCOMPARE(form->cdg->currentIndex().row(), 1);
+        QCOMPARE(titles->grab().toImage(), titlesBefore);
+        QCOMPARE(numbers->grab().toImage(), numbersBefore);
+    }
+
+    void addressHasNoLengthLimit()
+    {
+        const QString address = QStringLiteral("https://example.org/?q=") + QString(40000, QLatin1Char('x'));
+        form->b02nvE->setText(address);
+        QCOMPARE(form->b02nvE->text().size(), address.size());
     }
 
     void resizingKeepsTheForecastTabInPlace()
@@ -320,6 +698,7 @@ private slots:
         QCOMPARE(form->a05cht->geometry(), chart);
         form->pc->setCurrentWidget(form->bts);
         QTRY_COMPARE(form->b02nvE->width(), form->bts->width());
+        QCOMPARE(form->bts->size(), QSize(1192, 721)); // 4 px of frame a side
         QCOMPARE(form->b02nvE->height(), 31);
         form->pc->setCurrentWidget(form->cts);
         QTRY_COMPARE(form->cdg->width(), form->cts->width());
@@ -335,6 +714,55 @@ private slots:
         QVERIFY(!tableExists());
     }
 
+    // The boxes: the caption is the name this program was started as, the
+    // box sits in the middle of the screen at its final size, wrapped.
+    void boxes_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("message") << false << int(QMessageBox::NoIcon);
+        QTest::newRow("error") << true << int(QMessageBox::Critical);
+    }
+    void boxes()
+    {
+        QFETCH(bool, error);
+        const QString text = QStringLiteral("ファイル「data.csv」の 12 行目を読めません。").repeated(12);
+        const std::unique_ptr<QMessageBox> box = dialogs::makeBox(text, error);
+        QCOMPARE(box->windowTitle(), QStringLiteral("test_window"));
+        QTEST(int(box->icon()), "icon");
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->buttons().size(), 1);
+        QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        const QSize size = box->size();
+        QVERIFY2(size.width() < box->fontMetrics().horizontalAdvance(text), "the text wraps");
+        QCOMPARE(box->minimumSize(), size); // a message box fixes its size once laid out
+        QCOMPARE(box->maximumSize(), size);
+        const QPoint centre = box->screen()->availableGeometry().center();
+        const QPoint off = box->frameGeometry().center() - centre;
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2 px from the centre").arg(off.x()).arg(off.y())));
+    }
+
+    void programTitle_data()
+    {
+        QTest::addColumn<QString>("argv0");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("installed") << "/usr/bin/tavo" << "tavo";
+        QTest::newRow("renamed") << "./wetter" << "wetter";
+        QTest::newRow("link") << "/home/u/bin/kion-yoho" << "kion-yoho";
+        QTest::newRow("Windows") << "TAVO.EXE" << "TAVO";
+        QTest::newRow("dot in the name") << "/opt/tavo-1.2" << "tavo-1.2";
+        QTest::newRow("none") << "" << "tavo";
+    }
+    void programTitle()
+    {
+        QFETCH(QString, argv0);
+        QTEST(dialogs::programTitle(argv0), "title");
+        QCOMPARE(dialogs::programTitle(), QStringLiteral("test_window"));
+    }
+
     void styleByResourceName()
     {
         QVERIFY(!applyStyle(QStringLiteral("NO_SUCH_STYLE")));
@@ -345,6 +773,39 @@ private slots:
         QVERIFY(errors.isEmpty());
         QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 64);
         QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 192);
+    }
+
+    // Twelve sizes from 16 to 256, in the program and in the Windows icon.
+    void programIconSizes()
+    {
+        const QList<QSize> sizes{{16, 16}, {20, 20}, {22, 22}, {24, 24}, {32, 32}, {40, 40},
+                                 {48, 48}, {64, 64}, {72, 72}, {96, 96}, {128, 128}, {256, 256}};
+        const QIcon icon = programIcon();
+        QCOMPARE(icon.availableSizes(), sizes);
+        for (const QSize &s : sizes)
+            QCOMPARE(icon.pixmap(s).size(), s);
+
+        QImageReader ico(QStringLiteral(TAVO_ICON_DIR "/tavo.ico"));
+        if (!ico.canRead())
+            QSKIP("Qt's ICO reader is not installed");
+        QList<QSize> inIco;
+        for (int i = 0; i < ico.imageCount(); ++i) {
+            QVERIFY(ico.jumpToImage(i));
+            inIco << ico.read().size();
+        }
+        QCOMPARE(inIco, sizes);
+    }
+
+    void accessibleWindowAndDrawing()
+    {
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("tavoF"));
+        QAccessibleInterface *drawing = QAccessible::queryAccessibleInterface(form->a04img);
+        QVERIFY(drawing);
+        QCOMPARE(drawing->role(), QAccessible::Graphic);
+        QCOMPARE(drawing->text(QAccessible::Name), QStringLiteral("学習したネットワークの図"));
     }
 
     void picturePlacement_data()
