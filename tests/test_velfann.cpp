@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 using Act = TFann_activationfunc_enum;
@@ -25,6 +24,7 @@ constexpr std::array<std::uint32_t, 3> k331{3, 3, 1};
 // setting that is never handed over would go unnoticed. The test is linked
 // with --wrap: every network the object creates starts with other settings
 // and with weights far outside -0.5..0.5, and must end with its own.
+// Elsewhere the same checks run against FANN's defaults.
 int createdNetworks = 0;
 
 void foreignSettings(fann *ann)
