@@ -168,9 +168,11 @@ void TVelFann::TrainOnFile(const QString &FileName, std::uint32_t MaxEpochs, flo
     // fann_train_on_file only prints its complaints and returns as if it had
     // trained, so the file is checked first: its header, then a full read.
     const QFileInfo info(FileName);
-    if (!info.isFile())
+    if (!info.exists())
         throw TavoError(QStringLiteral("学習データファイル「%1」がありません").arg(FileName));
     const QString unreadable = QStringLiteral("学習データファイル「%1」を読み込めません").arg(FileName);
+    if (!info.isFile()) // a folder, a device or a pipe
+        throw TavoError(unreadable);
 
     // The header "samples inputs outputs". FANN sizes its arrays from it with
     // 32-bit products before reading a single value, so a header that

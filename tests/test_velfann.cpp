@@ -1,6 +1,7 @@
 #include "common/TavoError.h"
 #include "net/VelFann.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -432,33 +433,37 @@ private slots:
 
     void trainOnFileFailsNamingTheFile_data()
     {
+        QTest::addColumn<QString>("kind"); // what stands under the name
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("message");
         const QString unreadable = QStringLiteral("を読み込めません");
-        QTest::newRow("missing") << QByteArray() << false << QStringLiteral("がありません");
-        QTest::newRow("garbage") << QByteArray("hello\nworld\n") << true << unreadable;
-        QTest::newRow("empty") << QByteArray() << true << unreadable;
-        QTest::newRow("garbage after the header") << QByteArray("2 3 1\n0.1 x 0.3\n0.5\n") << true << unreadable;
+        QTest::newRow("missing") << "nothing" << QByteArray() << QStringLiteral("がありません");
+        QTest::newRow("a folder") << "folder" << QByteArray() << unreadable;
+        QTest::newRow("garbage") << "file" << QByteArray("hello\nworld\n") << unreadable;
+        QTest::newRow("empty") << "file" << QByteArray() << unreadable;
+        QTest::newRow("garbage after the header") << "file" << QByteArray("2 3 1\n0.1 x 0.3\n0.5\n") << unreadable;
         QTest::newRow("fewer samples than the header says")
-            << QByteArray("3 3 1\n0.1 0.2 0.3\n0.5\n0.4 0.5 0.6\n0.7\n") << true << unreadable;
+            << "file" << QByteArray("3 3 1\n0.1 0.2 0.3\n0.5\n0.4 0.5 0.6\n0.7\n") << unreadable;
         // FANN sizes its arrays from the header with 32-bit products: 3 x
         // 1431655766 wraps around to 2, and the first sample would overflow them.
-        QTest::newRow("header beyond the file") << QByteArray("1431655766 3 1\n0.1 0.2 0.3\n0.5\n") << true
+        QTest::newRow("header beyond the file") << "file" << QByteArray("1431655766 3 1\n0.1 0.2 0.3\n0.5\n")
                                                 << unreadable;
-        QTest::newRow("two inputs") << QByteArray("1 2 1\n0.1 0.2\n0.5\n") << true
+        QTest::newRow("two inputs") << "file" << QByteArray("1 2 1\n0.1 0.2\n0.5\n")
                                     << QStringLiteral("入力 2 個・出力 1 個ですが、ネットワークは入力 3 個・出力 1 個です");
-        QTest::newRow("two outputs") << QByteArray("1 3 2\n0.1 0.2 0.3\n0.5 0.6\n") << true
+        QTest::newRow("two outputs") << "file" << QByteArray("1 3 2\n0.1 0.2 0.3\n0.5 0.6\n")
                                      << QStringLiteral("入力 3 個・出力 2 個ですが、ネットワークは入力 3 個・出力 1 個です");
     }
     void trainOnFileFailsNamingTheFile()
     {
+        QFETCH(QString, kind);
         QFETCH(QByteArray, content);
-        QFETCH(bool, exists);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        const QString file = exists ? writeFile(dir, QStringLiteral("bad.data"), content)
-                                    : dir.filePath(QStringLiteral("bad.data"));
+        const QString file = dir.filePath(QStringLiteral("bad.data"));
+        if (kind == QLatin1String("file"))
+            writeFile(dir, QStringLiteral("bad.data"), content);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.data")));
         TVelFann net(k331, 1.0f);
         const std::vector<float> w0 = weights(net);
         try {
