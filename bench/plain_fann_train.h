@@ -5,7 +5,8 @@
 extern "C" {
 #endif
 
-/* The baseline of the training benchmark: FANN used directly, as a C
+/* The baseline of the training benchmark, and the reference that
+   test_training holds the training run to: FANN used directly, as a C
    program would. Creates a 3-3-1 network with the forecast's settings,
    seeds rand() right before the weights are drawn, trains `passes` passes
    over `count` samples in order, copies the 16 final weights into

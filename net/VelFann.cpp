@@ -3,12 +3,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtNumeric>
 
 #include <floatfann.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 static_assert(sizeof(TFann_Connection) == sizeof(fann_connection));
@@ -161,7 +164,55 @@ void TVelFann::Train(std::span<const float> Inputs, std::span<const float> Outpu
 
 void TVelFann::TrainOnFile(const QString &FileName, std::uint32_t MaxEpochs, float DesiredError)
 {
-    fann_train_on_file(net(), narrowName(FileName).constData(), MaxEpochs, kEpochsBetweenReports, DesiredError);
+    fann *ann = net();
+    // fann_train_on_file only prints its complaints and returns as if it had
+    // trained, so the file is checked first: its header, then a full read.
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        throw TavoError(QStringLiteral("学習データファイル「%1」がありません").arg(FileName));
+    const QString unreadable = QStringLiteral("学習データファイル「%1」を読み込めません").arg(FileName);
+    if (!info.isFile()) // a folder, a device or a pipe
+        throw TavoError(unreadable);
+
+    // The header "samples inputs outputs". FANN sizes its arrays from it with
+    // 32-bit products before reading a single value, so a header that
+    // promises more values than the file can hold is refused here.
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TavoError(unreadable);
+    const QList<QByteArray> header = file.readLine(256).simplified().split(' ');
+    std::array<std::uint64_t, 3> counts{};
+    bool ok = header.size() == 3;
+    for (std::size_t i = 0; ok && i < counts.size(); ++i)
+        counts[i] = header[static_cast<qsizetype>(i)].toULongLong(&ok);
+    const auto [numData, numInput, numOutput] = counts;
+    if (!ok || numInput > UINT32_MAX || numOutput > UINT32_MAX)
+        throw TavoError(unreadable);
+    if (numInput != FNumInput || numOutput != FNumOutput) {
+        throw TavoError(QStringLiteral("学習データファイル「%1」は入力 %2 個・出力 %3 個ですが、ネットワークは入力 %4 個・出力 %5 個です")
+                            .arg(FileName)
+                            .arg(numInput)
+                            .arg(numOutput)
+                            .arg(FNumInput)
+                            .arg(FNumOutput));
+    }
+    // Every value takes at least one character of the file.
+    std::uint64_t values = 0;
+    if (numData > UINT32_MAX || qMulOverflow(numData, numInput + numOutput, &values) ||
+        values > static_cast<std::uint64_t>(info.size()))
+        throw TavoError(unreadable);
+    file.close();
+
+    const QByteArray name = narrowName(FileName);
+    fann_train_data *data = fann_read_train_from_file(name.constData());
+    if (!data)
+        throw TavoError(unreadable);
+    fann_destroy_train(data);
+
+    fann_reset_errno(reinterpret_cast<struct fann_error *>(ann));
+    fann_train_on_file(ann, name.constData(), MaxEpochs, kEpochsBetweenReports, DesiredError);
+    if (fann_get_errno(reinterpret_cast<struct fann_error *>(ann)) != FANN_E_NO_ERROR)
+        throw TavoError(unreadable);
 }
 
 void TVelFann::Run(std::span<const float> Inputs, std::span<float> Outputs)

@@ -80,6 +80,10 @@ public:
     void ResetMse();
     // One incremental training step on one sample.
     void Train(std::span<const float> Inputs, std::span<const float> Outputs);
+    // Trains from FANN's training-data file (FANN reports every 1000 epochs).
+    // Raises an error naming the file when it is missing, is not a training
+    // file, or does not fit the network's inputs and outputs; the network is
+    // then left as it was.
     void TrainOnFile(const QString &FileName, std::uint32_t MaxEpochs, float DesiredError);
     // Runs the network and copies at most as many outputs as it has.
     void Run(std::span<const float> Inputs, std::span<float> Outputs);
@@ -111,6 +115,11 @@ public:
     void setActivationFunctionOutput(TFann_activationfunc_enum value) { SetActivationFunctionOutput(value); }
 
     float ConnectionRate() const { return FConnectionRate; }
+
+    // The library's own network, for callers that ask FANN itself rather
+    // than this object's cached settings (the tests read the settings back
+    // with fann_get_*). The object keeps ownership; raises when it has none.
+    fann *libraryNetwork() const { return net(); }
 
     // How many network objects exist right now (the window must never hold two).
     static int instances();

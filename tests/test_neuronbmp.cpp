@@ -42,6 +42,12 @@ int widthAt(const QImage &img, int x, int y, QRgb colour)
     return w;
 }
 
+// A one-pixel line passes through (x, y), give or take the rasteriser's pixel.
+bool redNear(const QImage &img, int x, int y)
+{
+    return img.pixel(x - 1, y) == kRed || img.pixel(x, y) == kRed || img.pixel(x + 1, y) == kRed;
+}
+
 } // namespace
 
 class TestNeuronBmp : public QObject {
@@ -65,10 +71,18 @@ private slots:
         QCOMPARE(bmp.pixel(50, 250), kBlue);
         QCOMPARE(bmp.pixel(150, 250), kWhite); // no cell there
         QCOMPARE(bmp.pixel(350, 250), kWhite);
-        // A line from the input bias (350,50) to the hidden (250,150): red, weights below 1.
-        QCOMPARE(bmp.pixel(300, 100), kRed);
-        // No line ends at the hidden bias: the cell below it stays white between circles.
+        // 16 red lines (weights below 1), each crossing the point a quarter of
+        // the way from its source centre: 12 from the four cells of row 0 to
+        // the three blue cells of row 1, 4 from the four cells of row 1 to the
+        // output. Only these lines cross y = 75 and y = 175.
+        const std::array<int, 12> row0{50, 75, 100, 125, 150, 175, 200, 225, 250, 275, 300, 325};
+        for (const int x : row0)
+            QVERIFY2(redNear(bmp, x, 75), qPrintable(QStringLiteral("no line at (%1, 75)").arg(x)));
+        for (const int x : {50, 125, 200, 275})
+            QVERIFY2(redNear(bmp, x, 175), qPrintable(QStringLiteral("no line at (%1, 175)").arg(x)));
+        // No line ends at the hidden bias: the cell above it stays white between circles.
         QCOMPARE(bmp.pixel(350, 120), kWhite);
+        QCOMPARE(bmp.pixel(350, 75), kWhite);
     }
 
     void weightToColourAndWidth_data()
