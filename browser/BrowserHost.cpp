@@ -107,15 +107,25 @@ private:
     }
 };
 
-// Beside the executable, then the installed layout, then the build tree.
+QString &moduleDirectorySeam()
+{
+    static QString directory;
+    return directory;
+}
+
+// Code is loaded only from places fixed relative to the executable (beside
+// it, then the installed layout), never from a path recorded at build time:
+// that folder may be writable by others on the machine that runs the
+// program. Tests name their module's folder themselves.
 QStringList moduleCandidates()
 {
     const QString name = QStringLiteral(TAVO_BROWSER_MODULE_NAME);
+    if (const QString &directory = moduleDirectorySeam(); !directory.isEmpty())
+        return {QDir(directory).absoluteFilePath(name)};
     const QDir appDir(QCoreApplication::applicationDirPath());
     return {
         appDir.absoluteFilePath(name),
         QDir::cleanPath(appDir.absoluteFilePath(QStringLiteral(TAVO_BROWSER_INSTALL_RELDIR "/") + name)),
-        QDir(QStringLiteral(TAVO_BROWSER_BUILD_DIR)).absoluteFilePath(name),
     };
 }
 
@@ -193,4 +203,9 @@ QUrl BrowserHost::currentUrl() const
 void BrowserHost::setSaveDialog(SaveDialog dialog)
 {
     saveDialogSeam() = std::move(dialog);
+}
+
+void BrowserHost::setModuleDirectory(const QString &directory)
+{
+    moduleDirectorySeam() = directory;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class BrowserView;
+class QFileDialog;
 
 // The browser b01wbrow: a plain widget until the first navigate(), which
 // loads the web engine module and puts the web view inside it. It tells
@@ -32,8 +33,18 @@ public:
     // string when the user refuses. Must not throw.
     using SaveDialog = std::function<QString(QWidget *parent, const QString &proposedPath)>;
     // Replaces the dialog for every host (tests); an empty function restores
-    // the default, a modal QFileDialog titled "名前を付けて保存".
+    // the default, the dialog of createSaveDialog() shown modally.
     static void setSaveDialog(SaveDialog dialog);
+    // The default save dialog, not yet shown: Qt's own "名前を付けて保存"
+    // dialog in proposedPath's folder with its file name filled in, adding
+    // ".csv" to a name without a suffix. The caller owns it.
+    static QFileDialog *createSaveDialog(QWidget *parent, const QString &proposedPath);
+
+    // Where the web engine module is loaded from: by default only beside the
+    // executable or in the installed layout seen from it. A test names its
+    // build's module folder here; an empty text restores the default. Must
+    // be called before the first navigate().
+    static void setModuleDirectory(const QString &directory);
 
 signals:
     // A download has ended: the file is at path (ok); or it failed (path is

@@ -201,6 +201,7 @@ void TestBrowser::download()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    BrowserHost::setModuleDirectory(QStringLiteral(TAVO_BROWSER_MODULE_DIR));
     TestBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

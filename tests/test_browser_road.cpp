@@ -214,6 +214,7 @@ void TestBrowserRoad::refusedDownloadLeavesNoFile()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    BrowserHost::setModuleDirectory(QStringLiteral(TAVO_BROWSER_MODULE_DIR));
     TestBrowserRoad test;
     return QTest::qExec(&test, argc, argv);
 }
