@@ -3,6 +3,8 @@
 // A small web server on 127.0.0.1 for the browser tests, and the answers it
 // gives. Header-only: each test program includes it once.
 
+#include "common/Platform.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -86,13 +88,11 @@ private:
     QHash<QTcpSocket *, QByteArray> FPending;
 };
 
-// Whether the web engine's core library is mapped into this process.
+// Whether the web engine's core library is loaded into this process
+// (libQt6WebEngineCore.so, Qt6WebEngineCore.dll, QtWebEngineCore.framework).
 inline bool engineMapped()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/self/maps");
-    return maps.readAll().contains("libQt6WebEngineCore");
+    return platform::libraryLoaded(QStringLiteral("WebEngineCore"));
 }
 
 // A file of tests/fixtures, whole.
