@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,8 +32,10 @@ QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
 }
 
 // Why the engine would not open the address, or an empty text. These are the
-// cases it drops without a word (no scheme, a web address without a host),
-// so they are refused here, before the engine is loaded for nothing.
+// cases it drops without a word (no scheme, a web address without a host, a
+// scheme it hands to no page: ftp:, mailto:, javascript:, its own chrome:,
+// qrc: and the like), so they are refused here, before the engine is loaded
+// for nothing.
 QString formProblem(const QString &address, const QUrl &url)
 {
     if (address.isEmpty())
@@ -42,10 +45,31 @@ QString formProblem(const QString &address, const QUrl &url)
     if (url.isRelative())
         return QStringLiteral("アドレス「%1」には「https://」のようなスキームがないため開けません。")
             .arg(address);
-    static const QStringList webSchemes{"http", "https", "ftp", "ws", "wss"};
-    if (webSchemes.contains(url.scheme()) && url.host().isEmpty())
-        return QStringLiteral("アドレス「%1」にはホスト名がないため開けません。").arg(address);
-    return {};
+    const QString scheme = url.scheme(); // QUrl gives it in lower case
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty())
+            return QStringLiteral("アドレス「%1」にはホスト名がないため開けません。").arg(address);
+        return {};
+    }
+    if (scheme == QLatin1String("file") || scheme == QLatin1String("data"))
+        return {};
+    if (scheme == QLatin1String("about")) {
+        // Every other about: page ends as the engine's "about:blank#blocked".
+        if (url.path() == QLatin1String("blank"))
+            return {};
+        return QStringLiteral("アドレス「%1」は開けません。about: で開けるのは about:blank だけです。").arg(address);
+    }
+    if (scheme == QLatin1String("view-source")) {
+        // The source of any address that opens here.
+        const QString inner = address.mid(address.indexOf(QLatin1Char(':')) + 1);
+        if (formProblem(inner, QUrl(inner, QUrl::TolerantMode)).isEmpty())
+            return {};
+        return QStringLiteral("アドレス「%1」は開けません。view-source: の後には、開けるページのアドレスが必要です。")
+            .arg(address);
+    }
+    return QStringLiteral("アドレス「%1」は開けません。このブラウザは「%2:」で始まるアドレスを扱えません。"
+                          "開けるのは http:、https:、file:、data:、view-source: と about:blank のアドレスです。")
+        .arg(address, scheme);
 }
 
 QString addressProblem(const QString &address, const QUrl &url)
@@ -70,11 +94,19 @@ void prepareEngineEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Software drawing is plenty for a download page and spares us GPU
     // driver trouble; the program fetches nothing of its own in the
-    // background.
+    // background. The engine's own pages (errors, page source) speak
+    // Japanese like the program, whatever the system's language; the
+    // program's own locale stays the user's. A user's own flags win.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    for (const QByteArray &flag : {QByteArray("--disable-gpu"),
-                                  QByteArray("--disable-background-networking")}) {
-        if (!flags.split(' ').contains(flag))
+    const QList<QByteArray> given = flags.split(' ');
+    const auto givenSwitch = [&given](const QByteArray &name) {
+        return std::any_of(given.begin(), given.end(), [&name](const QByteArray &flag) {
+            return flag == name || flag.startsWith(name + '=');
+        });
+    };
+    for (const QByteArray &flag : {QByteArray("--disable-gpu"), QByteArray("--disable-background-networking"),
+                                  QByteArray("--lang=ja")}) {
+        if (!givenSwitch(flag.split('=').constFirst()))
             flags += ' ' + flag;
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());

@@ -20,10 +20,11 @@ public:
 
     // Opens the text exactly as typed (no trimming, no scheme added) and
     // returns while the page loads. Throws TavoError with a Japanese message
-    // when the address is rejected (empty, not a strict URL, no scheme, or a
-    // web scheme without a host) or when the module cannot be loaded;
-    // nothing is opened then,
-    // and a rejected address does not load the module.
+    // when the address is rejected (empty, not a URL, no scheme, http(s)
+    // without a host, or a scheme other than http, https, file, data,
+    // view-source and about:blank, which the engine would drop without a
+    // word) or when the module cannot be loaded; nothing is opened then, and
+    // a rejected address does not load the module.
     void navigate(const QString &address);
     bool isLoaded() const { return FView != nullptr; }
     // What the view shows; empty before loading.

@@ -117,6 +117,8 @@ WebBrowserView::WebBrowserView(QWidget *parent, BrowserHooks hooks)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FView);
+    // Pages that offer several languages choose Japanese, as the program speaks.
+    FProfile->setHttpAcceptLanguage(QStringLiteral("ja,en;q=0.8"));
     FView->setPage(new QWebEnginePage(FProfile, FView));
     connect(FProfile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) { startDownload(download); });

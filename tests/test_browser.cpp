@@ -42,12 +42,17 @@ private slots:
     void rejectsAddress_data();
     void rejectsAddress();
     void loadsEngineOnFirstNavigation();
+    void opensAddress_data();
+    void opensAddress();
+    void asksForJapanese();
     void download_data();
     void download();
 
 private:
     LoopbackHttpServer FServer;
     QByteArray FCsv;
+    QTemporaryDir FFiles;
+    QString FPageFile;
 };
 
 void TestBrowser::initTestCase()
@@ -61,7 +66,18 @@ void TestBrowser::initTestCase()
     FServer.serve("/broken.html", pageLinkingTo("/broken.csv"));
     FServer.serve("/broken.csv", httpResponse(csvHeaders, FCsv.left(FCsv.size() / 2), FCsv.size()));
     FServer.serve("/plain.html", httpResponse("Content-Type: text/html\r\n", "<p>plain</p>"));
+    // Reports the language the engine runs its pages in.
+    FServer.serve("/language.html",
+                  httpResponse("Content-Type: text/html\r\n",
+                               "<script>new Image().src = '/seen?' + "
+                               "Intl.DateTimeFormat().resolvedOptions().locale;</script>"));
     QVERIFY(FServer.start());
+
+    QVERIFY(FFiles.isValid());
+    FPageFile = QDir(FFiles.path()).filePath(QStringLiteral("page.html"));
+    QFile page(FPageFile);
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<p>file</p>");
 }
 
 void TestBrowser::cleanup()
@@ -73,18 +89,31 @@ void TestBrowser::cleanup()
 void TestBrowser::rejectsAddress_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("spaces only") << QStringLiteral("   ");
-    QTest::newRow("space before scheme") << QStringLiteral(" https://example.com/");
-    QTest::newRow("space in host") << QStringLiteral("https://exa mple.com/");
-    QTest::newRow("unclosed IPv6 host") << QStringLiteral("http://[::1");
-    QTest::newRow("no scheme") << QStringLiteral("www.data.jma.go.jp/gmd/risk/obsdl/index.php");
-    QTest::newRow("web scheme without host") << QStringLiteral("http://");
+    QTest::addColumn<QString>("named"); // what the message must say besides the address
+    QTest::newRow("empty") << QString() << QStringLiteral("空");
+    QTest::newRow("spaces only") << QStringLiteral("   ") << QString();
+    QTest::newRow("space before scheme") << QStringLiteral(" https://example.com/") << QStringLiteral("空白");
+    QTest::newRow("space in host") << QStringLiteral("https://exa mple.com/") << QString();
+    QTest::newRow("unclosed IPv6 host") << QStringLiteral("http://[::1") << QString();
+    QTest::newRow("no scheme") << QStringLiteral("www.data.jma.go.jp/gmd/risk/obsdl/index.php") << QString();
+    QTest::newRow("web scheme without host") << QStringLiteral("http://") << QStringLiteral("ホスト");
+    // Schemes the engine opens no page for: it stays on the page it shows.
+    QTest::newRow("unknown scheme") << QStringLiteral("foo:bar") << QStringLiteral("「foo:」");
+    QTest::newRow("mail address") << QStringLiteral("mailto:tavo@example.com") << QStringLiteral("「mailto:」");
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/data.csv") << QStringLiteral("「ftp:」");
+    QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << QStringLiteral("「javascript:」");
+    QTest::newRow("web socket") << QStringLiteral("ws://127.0.0.1/") << QStringLiteral("「ws:」");
+    QTest::newRow("engine's own page") << QStringLiteral("chrome://version") << QStringLiteral("「chrome:」");
+    QTest::newRow("program resource") << QStringLiteral("qrc:/style/WINDOWSDARK.json") << QStringLiteral("「qrc:」");
+    QTest::newRow("about page other than blank")
+        << QStringLiteral("about:version") << QStringLiteral("about:blank");
+    QTest::newRow("source of a refused address") << QStringLiteral("view-source:foo:bar") << QStringLiteral("view-source:");
 }
 
 void TestBrowser::rejectsAddress()
 {
     QFETCH(QString, address);
+    QFETCH(QString, named);
     BrowserHost host;
     try {
         host.navigate(address);
@@ -92,6 +121,7 @@ void TestBrowser::rejectsAddress()
     } catch (const TavoError &e) {
         QVERIFY(!e.message().isEmpty());
         QVERIFY2(e.message().contains(address), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(named), qPrintable(e.message()));
     }
     QVERIFY(!host.isLoaded());
     QVERIFY(host.currentUrl().isEmpty());
@@ -115,6 +145,52 @@ void TestBrowser::loadsEngineOnFirstNavigation()
     // A rejected address after a page leaves that page where it is.
     QVERIFY_THROWS_EXCEPTION(TavoError, host.navigate(QStringLiteral("http://")));
     QCOMPARE(host.currentUrl(), QUrl(address));
+}
+
+// Every kind of address the host lets through is one the engine opens.
+void TestBrowser::opensAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QUrl>("shown");
+    const QString page = FServer.url(QStringLiteral("/plain.html"));
+    QTest::newRow("http") << page << QUrl(page);
+    QTest::newRow("scheme in capitals")
+        << QStringLiteral("HTTP://127.0.0.1:%1/plain.html").arg(QUrl(page).port()) << QUrl(page);
+    QTest::newRow("file") << QUrl::fromLocalFile(FPageFile).toString() << QUrl::fromLocalFile(FPageFile);
+    QTest::newRow("data") << QStringLiteral("data:text/html,ok") << QUrl(QStringLiteral("data:text/html,ok"));
+    QTest::newRow("blank page") << QStringLiteral("about:blank") << QUrl(QStringLiteral("about:blank"));
+    QTest::newRow("page source") << QStringLiteral("view-source:") + page
+                                 << QUrl(QStringLiteral("view-source:") + page);
+}
+
+void TestBrowser::opensAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QUrl, shown);
+    BrowserHost host;
+    host.resize(400, 300);
+    host.show();
+    host.navigate(address);
+    QTRY_COMPARE_WITH_TIMEOUT(host.currentUrl(), shown, 30'000);
+}
+
+// The program speaks Japanese whatever the system's language (C.UTF-8 here):
+// so do the engine's own pages and the language it asks pages for. The
+// program's own locale (the chart's dates) stays the user's.
+void TestBrowser::asksForJapanese()
+{
+    const QString locale = QLocale().name();
+    BrowserHost host;
+    host.resize(400, 300);
+    host.show();
+    host.navigate(FServer.url(QStringLiteral("/language.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(!FServer.lastRequest("/seen?").isEmpty(), 30'000);
+
+    QCOMPARE(LoopbackHttpServer::requestPath(FServer.lastRequest("/seen?")), QByteArray("/seen?ja"));
+    const QByteArray accepted =
+        LoopbackHttpServer::headerValue(FServer.lastRequest("/language.html"), "Accept-Language");
+    QVERIFY2(accepted.startsWith("ja"), accepted.constData());
+    QCOMPARE(QLocale().name(), locale);
 }
 
 void TestBrowser::download_data()
