@@ -7,8 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLibrary>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -25,10 +29,14 @@ BrowserHost::SaveDialog &saveDialogSeam()
 
 QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
 {
-    const QString chosen = QFileDialog::getSaveFileName(
-        parent, QStringLiteral("名前を付けて保存"), proposedPath,
-        QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"));
-    return chosen.isEmpty() ? chosen : QFileInfo(chosen).absoluteFilePath();
+    // Guarded: the dialog goes with its parent should that close meanwhile.
+    const QPointer<QFileDialog> dialog = BrowserHost::createSaveDialog(parent, proposedPath);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog;
+    return chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).absoluteFilePath();
 }
 
 // Why the engine would not open the address, or an empty text. These are the
@@ -235,6 +243,33 @@ QUrl BrowserHost::currentUrl() const
 void BrowserHost::setSaveDialog(SaveDialog dialog)
 {
     saveDialogSeam() = std::move(dialog);
+}
+
+QFileDialog *BrowserHost::createSaveDialog(QWidget *parent, const QString &proposedPath)
+{
+    auto *dialog = new QFileDialog(parent, QStringLiteral("名前を付けて保存"), proposedPath,
+                                   QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"));
+    // Qt's own dialog on every system: the same suffix rule and overwrite
+    // question (asked for the name with its suffix), the program's dark
+    // style and Japanese texts.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // "data" becomes data.csv: a file named "data" beside an older data.csv
+    // would leave ﾃﾞｰﾀ読込 reading the old one.
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    // The window's 23 px font leaves the name, size, type and date columns
+    // no room; the platform's dialog font and a roomier size let them read.
+    dialog->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->resize(760, 480);
+    // Size, type and date as wide as what they say, the name takes the rest
+    // (Qt's own dialog names its file list "treeView").
+    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    return dialog;
 }
 
 void BrowserHost::setModuleDirectory(const QString &directory)

@@ -5,9 +5,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTranslator>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -19,6 +28,22 @@ public:
 
 private:
     QString FPrevious;
+};
+
+// The window's font (23 px) for the whole application, as long as it lives:
+// dialogs the browser opens inherit it.
+class WindowFont {
+public:
+    WindowFont() : FPrevious(QApplication::font())
+    {
+        QFont font(QStringLiteral("IPAGothic"));
+        font.setPixelSize(23);
+        QApplication::setFont(font);
+    }
+    ~WindowFont() { QApplication::setFont(FPrevious); }
+
+private:
+    QFont FPrevious;
 };
 
 QStringList entries(const QString &dir)
@@ -47,6 +72,9 @@ private slots:
     void asksForJapanese();
     void download_data();
     void download();
+    void saveDialogAddsSuffix_data();
+    void saveDialogAddsSuffix();
+    void saveDialogColumnsRead();
 
 private:
     LoopbackHttpServer FServer;
@@ -271,6 +299,80 @@ void TestBrowser::download()
         QFile old(dir.filePath(QStringLiteral("data.csv")));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), existing);
+    }
+}
+
+// The dialog is shown without a modal loop: the name is typed and Enter
+// pressed as the user would.
+void TestBrowser::saveDialogAddsSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("bare name") << QStringLiteral("data") << QStringLiteral("data.csv");
+    QTest::newRow("name with .csv") << QStringLiteral("data.csv") << QStringLiteral("data.csv");
+    QTest::newRow("other suffix kept") << QStringLiteral("tokyo.txt") << QStringLiteral("tokyo.txt");
+}
+
+void TestBrowser::saveDialogAddsSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(QDir(work.path()).canonicalPath());
+
+    const std::unique_ptr<QFileDialog> dialog(
+        BrowserHost::createSaveDialog(nullptr, dir.filePath(QStringLiteral("data.csv"))));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("data.csv"));
+    name->clear();
+    QTest::keyClicks(name, typed);
+    QTest::keyClick(name, Qt::Key_Return);
+
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->selectedFiles(), QStringList{dir.filePath(saved)});
+}
+
+// At the window's 23 px font the columns of the file list were cut or went
+// off its right edge: in the program's Japanese, each must show whole, wide
+// enough for its title and for what it says about a file with a name such
+// as a user gives.
+void TestBrowser::saveDialogColumnsRead()
+{
+    const WindowFont windowFont;
+    QTranslator japanese;
+    QVERIFY(japanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&japanese);
+    const auto uninstall = qScopeGuard([&japanese] { QCoreApplication::removeTranslator(&japanese); });
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QFile file(QDir(work.path()).filePath(QStringLiteral("tokyo-1991-2020-max.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(FCsv);
+    file.close();
+
+    const std::unique_ptr<QFileDialog> dialog(BrowserHost::createSaveDialog(nullptr, file.fileName()));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(list);
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+    const QModelIndex row = list->model()->index(0, 0, list->rootIndex());
+    QHeaderView *header = list->header();
+    QCOMPARE(header->count() - header->hiddenSectionCount(), 4); // name, size, type, date
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString title = list->model()->headerData(section, Qt::Horizontal).toString();
+        const QString cell = row.siblingAtColumn(section).data().toString();
+        const int left = header->sectionViewportPosition(section);
+        const int width = header->sectionSize(section);
+        QVERIFY2(left >= 0 && left + width <= header->viewport()->width(), qPrintable(title));
+        QVERIFY2(width >= header->fontMetrics().horizontalAdvance(title), qPrintable(title));
+        QVERIFY2(width >= list->fontMetrics().horizontalAdvance(cell), qPrintable(cell));
     }
 }
 
