@@ -225,12 +225,16 @@ void BrowserHost::navigate(const QString &address)
             [this](const QString &path, bool ok, const QString &error) {
                 emit downloadFinished(path, ok, error);
             },
+            [this] { emit focusWidgetReplaced(); },
         };
         QString error;
         FView = create(this, &hooks, &error);
         if (!FView)
             throw TavoError(error);
         layout()->addWidget(FView);
+        // A tab stop from now on, standing for the page.
+        setFocusProxy(FView);
+        setFocusPolicy(Qt::StrongFocus);
     }
     FView->navigate(url);
 }

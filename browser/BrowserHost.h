@@ -48,6 +48,12 @@ public:
     static void setModuleDirectory(const QString &directory);
 
 signals:
+    // The web view has a new widget that takes the keyboard focus, at the
+    // end of the window's focus chain: whoever sets the window's tab order
+    // sets it again. The host takes part in it once the view exists, handing
+    // the focus on to the page.
+    void focusWidgetReplaced();
+
     // A download has ended: the file is at path (ok); or it failed (path is
     // the chosen target) or the user refused (path empty), with a Japanese
     // reason, and nothing of it was left on disk.
