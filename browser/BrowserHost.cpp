@@ -9,11 +9,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStringList>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,9 +68,13 @@ QString formProblem(const QString &address, const QUrl &url)
         return QStringLiteral("アドレス「%1」は開けません。about: で開けるのは about:blank だけです。").arg(address);
     }
     if (scheme == QLatin1String("view-source")) {
-        // The source of any address that opens here.
-        const QString inner = address.mid(address.indexOf(QLatin1Char(':')) + 1);
-        if (formProblem(inner, QUrl(inner, QUrl::TolerantMode)).isEmpty())
+        // The source of any address that opens here (the engine takes
+        // view-source: more than once, too).
+        const QLatin1String prefix("view-source:");
+        QStringView inner(address);
+        while (inner.startsWith(prefix, Qt::CaseInsensitive))
+            inner = inner.mid(prefix.size());
+        if (formProblem(inner.toString(), QUrl(inner.toString(), QUrl::TolerantMode)).isEmpty())
             return {};
         return QStringLiteral("アドレス「%1」は開けません。view-source: の後には、開けるページのアドレスが必要です。")
             .arg(address);

@@ -5,8 +5,8 @@
 #include "browser/BrowserView.h"
 #include "common/Platform.h"
 
-#include <QCoreApplication>
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
