@@ -268,7 +268,13 @@ QFileDialog *BrowserHost::createSaveDialog(QWidget *parent, const QString &propo
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     // The window's 23 px font leaves the name, size, type and date columns
     // no room; the platform's dialog font and a roomier size let them read.
-    dialog->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    // Given as a style sheet: under the program's own style sheet a font set
+    // on the dialog would not reach the widgets inside it.
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    dialog->setStyleSheet(QStringLiteral("* { font-family: \"%1\"; font-size: %2; }")
+                              .arg(font.family(), font.pointSizeF() > 0
+                                                      ? QStringLiteral("%1pt").arg(font.pointSizeF())
+                                                      : QStringLiteral("%1px").arg(font.pixelSize())));
     dialog->setViewMode(QFileDialog::Detail);
     dialog->resize(760, 480);
     // Size, type and date as wide as what they say, the name takes the rest

@@ -30,20 +30,29 @@ private:
     QString FPrevious;
 };
 
-// The window's font (23 px) for the whole application, as long as it lives:
-// dialogs the browser opens inherit it.
-class WindowFont {
+// The program's look for the whole application, as long as it lives: the
+// window's 23 px font and a style sheet (the dark theme has one, and a
+// style sheet changes how fonts reach the widgets of a dialog).
+class ProgramLook {
 public:
-    WindowFont() : FPrevious(QApplication::font())
+    ProgramLook() : FPreviousFont(QApplication::font()), FPreviousSheet(qApp->styleSheet())
     {
         QFont font(QStringLiteral("IPAGothic"));
         font.setPixelSize(23);
         QApplication::setFont(font);
+        qApp->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 0 2px; }"));
     }
-    ~WindowFont() { QApplication::setFont(FPrevious); }
+    ~ProgramLook()
+    {
+        qApp->setStyleSheet(FPreviousSheet);
+        QApplication::setFont(FPreviousFont);
+    }
+    ProgramLook(const ProgramLook &) = delete;
+    ProgramLook &operator=(const ProgramLook &) = delete;
 
 private:
-    QFont FPrevious;
+    QFont FPreviousFont;
+    QString FPreviousSheet;
 };
 
 QStringList entries(const QString &dir)
@@ -342,7 +351,7 @@ void TestBrowser::saveDialogAddsSuffix()
 // as a user gives.
 void TestBrowser::saveDialogColumnsRead()
 {
-    const WindowFont windowFont;
+    const ProgramLook look;
     QTranslator japanese;
     QVERIFY(japanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCoreApplication::installTranslator(&japanese);
