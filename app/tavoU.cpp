@@ -10,6 +10,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegendMarker>
@@ -131,15 +133,21 @@ TtavoF::TtavoF(QWidget *parent)
     // An address has no length limit (Qt's default stops at 32,767 characters).
     b02nvE->setMaxLength(std::numeric_limits<int>::max());
 
-    setTabOrder(a001clBB, pc);
-    setTabOrder(pc, a01rdb);
-    setTabOrder(a01rdb, a02lnb);
-    setTabOrder(a02lnb, a03ysB);
-    setTabOrder(a03ysB, a05cht);
-    setTabOrder(a05cht, a07rdB);
-    setTabOrder(a07rdB, b01wbrow);
-    setTabOrder(b01wbrow, b02nvE);
-    setTabOrder(b02nvE, cdg);
+    const auto setKeyboardOrder = [this] {
+        setTabOrder(a001clBB, pc);
+        setTabOrder(pc, a01rdb);
+        setTabOrder(a01rdb, a02lnb);
+        setTabOrder(a02lnb, a03ysB);
+        setTabOrder(a03ysB, a05cht);
+        setTabOrder(a05cht, a07rdB);
+        setTabOrder(a07rdB, b01wbrow);
+        setTabOrder(b01wbrow, b02nvE);
+        setTabOrder(b02nvE, cdg);
+    };
+    setKeyboardOrder();
+    // The web view takes its place only once it exists, and Qt puts each
+    // new widget it makes for a page at the end of the order.
+    connect(b01wbrow, &BrowserHost::focusWidgetReplaced, this, setKeyboardOrder);
     a001clBB->setFocus();
 }
 
@@ -215,11 +223,25 @@ void TtavoF::buildBrowserTab()
     b02nvE = new QLineEdit(QStringLiteral("b02nvE"), bts);
     b02nvE->setFixedHeight(kAddressHeight);
     b01wbrow = new BrowserHost(bts);
-    // A save that fails must not pass silently: an older data.csv may still be there.
+    // The user learns where a finished download went, and whether ﾃﾞｰﾀ読込
+    // will read it. A save that fails must not pass silently: an older
+    // data.csv may still be there. A refused one needs no word. Queued: the
+    // box's modal loop must not run inside the engine's own call.
     connect(b01wbrow, &BrowserHost::downloadFinished, this, [](const QString &path, bool ok, const QString &error) {
-        if (!ok && !path.isEmpty())
-            dialogs::showError(error);
-    });
+        if (!ok) {
+            if (!path.isEmpty())
+                dialogs::showError(error);
+            return;
+        }
+        const QFileInfo file(path);
+        const QString imported = QDir::current().absoluteFilePath(kDataFile);
+        const QString next = file.absoluteFilePath() == imported
+            ? QStringLiteral("「ﾃﾞｰﾀ読込」で読み込めます。")
+            : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です。").arg(QDir::toNativeSeparators(imported));
+        dialogs::showMessage(QStringLiteral("ダウンロードが終わりました。\nファイル: %1\nフォルダー: %2\n大きさ: %3 バイト\n%4")
+                                 .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()),
+                                      QLocale(QLocale::Japanese).toString(file.size()), next));
+    }, Qt::QueuedConnection);
     layout->addWidget(b02nvE);
     layout->addWidget(b01wbrow, 1);
 }

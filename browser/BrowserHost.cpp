@@ -7,11 +7,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
 #include <QLibrary>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStringList>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -24,15 +29,21 @@ BrowserHost::SaveDialog &saveDialogSeam()
 
 QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
 {
-    const QString chosen = QFileDialog::getSaveFileName(
-        parent, QStringLiteral("名前を付けて保存"), proposedPath,
-        QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"));
-    return chosen.isEmpty() ? chosen : QFileInfo(chosen).absoluteFilePath();
+    // Guarded: the dialog goes with its parent should that close meanwhile.
+    const QPointer<QFileDialog> dialog = BrowserHost::createSaveDialog(parent, proposedPath);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog;
+    return chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).absoluteFilePath();
 }
 
 // Why the engine would not open the address, or an empty text. These are the
-// cases it drops without a word (no scheme, a web address without a host),
-// so they are refused here, before the engine is loaded for nothing.
+// cases it drops without a word (no scheme, a web address without a host, a
+// scheme it hands to no page: ftp:, mailto:, javascript:, its own chrome:,
+// qrc: and the like), so they are refused here, before the engine is loaded
+// for nothing.
 QString formProblem(const QString &address, const QUrl &url)
 {
     if (address.isEmpty())
@@ -42,10 +53,35 @@ QString formProblem(const QString &address, const QUrl &url)
     if (url.isRelative())
         return QStringLiteral("アドレス「%1」には「https://」のようなスキームがないため開けません。")
             .arg(address);
-    static const QStringList webSchemes{"http", "https", "ftp", "ws", "wss"};
-    if (webSchemes.contains(url.scheme()) && url.host().isEmpty())
-        return QStringLiteral("アドレス「%1」にはホスト名がないため開けません。").arg(address);
-    return {};
+    const QString scheme = url.scheme(); // QUrl gives it in lower case
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty())
+            return QStringLiteral("アドレス「%1」にはホスト名がないため開けません。").arg(address);
+        return {};
+    }
+    if (scheme == QLatin1String("file") || scheme == QLatin1String("data"))
+        return {};
+    if (scheme == QLatin1String("about")) {
+        // Every other about: page ends as the engine's "about:blank#blocked".
+        if (url.path() == QLatin1String("blank"))
+            return {};
+        return QStringLiteral("アドレス「%1」は開けません。about: で開けるのは about:blank だけです。").arg(address);
+    }
+    if (scheme == QLatin1String("view-source")) {
+        // The source of any address that opens here (the engine takes
+        // view-source: more than once, too).
+        const QLatin1String prefix("view-source:");
+        QStringView inner(address);
+        while (inner.startsWith(prefix, Qt::CaseInsensitive))
+            inner = inner.mid(prefix.size());
+        if (formProblem(inner.toString(), QUrl(inner.toString(), QUrl::TolerantMode)).isEmpty())
+            return {};
+        return QStringLiteral("アドレス「%1」は開けません。view-source: の後には、開けるページのアドレスが必要です。")
+            .arg(address);
+    }
+    return QStringLiteral("アドレス「%1」は開けません。このブラウザは「%2:」で始まるアドレスを扱えません。"
+                          "開けるのは http:、https:、file:、data:、view-source: と about:blank のアドレスです。")
+        .arg(address, scheme);
 }
 
 QString addressProblem(const QString &address, const QUrl &url)
@@ -70,11 +106,19 @@ void prepareEngineEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Software drawing is plenty for a download page and spares us GPU
     // driver trouble; the program fetches nothing of its own in the
-    // background.
+    // background. The engine's own pages (errors, page source) speak
+    // Japanese like the program, whatever the system's language; the
+    // program's own locale stays the user's. A user's own flags win.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    for (const QByteArray &flag : {QByteArray("--disable-gpu"),
-                                  QByteArray("--disable-background-networking")}) {
-        if (!flags.split(' ').contains(flag))
+    const QList<QByteArray> given = flags.split(' ');
+    const auto givenSwitch = [&given](const QByteArray &name) {
+        return std::any_of(given.begin(), given.end(), [&name](const QByteArray &flag) {
+            return flag == name || flag.startsWith(name + '=');
+        });
+    };
+    for (const QByteArray &flag : {QByteArray("--disable-gpu"), QByteArray("--disable-background-networking"),
+                                  QByteArray("--lang=ja")}) {
+        if (!givenSwitch(flag.split('=').constFirst()))
             flags += ' ' + flag;
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
@@ -107,15 +151,25 @@ private:
     }
 };
 
-// Beside the executable, then the installed layout, then the build tree.
+QString &moduleDirectorySeam()
+{
+    static QString directory;
+    return directory;
+}
+
+// Code is loaded only from places fixed relative to the executable (beside
+// it, then the installed layout), never from a path recorded at build time:
+// that folder may be writable by others on the machine that runs the
+// program. Tests name their module's folder themselves.
 QStringList moduleCandidates()
 {
     const QString name = QStringLiteral(TAVO_BROWSER_MODULE_NAME);
+    if (const QString &directory = moduleDirectorySeam(); !directory.isEmpty())
+        return {QDir(directory).absoluteFilePath(name)};
     const QDir appDir(QCoreApplication::applicationDirPath());
     return {
         appDir.absoluteFilePath(name),
         QDir::cleanPath(appDir.absoluteFilePath(QStringLiteral(TAVO_BROWSER_INSTALL_RELDIR "/") + name)),
-        QDir(QStringLiteral(TAVO_BROWSER_BUILD_DIR)).absoluteFilePath(name),
     };
 }
 
@@ -175,12 +229,16 @@ void BrowserHost::navigate(const QString &address)
             [this](const QString &path, bool ok, const QString &error) {
                 emit downloadFinished(path, ok, error);
             },
+            [this] { emit focusWidgetReplaced(); },
         };
         QString error;
         FView = create(this, &hooks, &error);
         if (!FView)
             throw TavoError(error);
         layout()->addWidget(FView);
+        // A tab stop from now on, standing for the page.
+        setFocusProxy(FView);
+        setFocusPolicy(Qt::StrongFocus);
     }
     FView->navigate(url);
 }
@@ -193,4 +251,42 @@ QUrl BrowserHost::currentUrl() const
 void BrowserHost::setSaveDialog(SaveDialog dialog)
 {
     saveDialogSeam() = std::move(dialog);
+}
+
+QFileDialog *BrowserHost::createSaveDialog(QWidget *parent, const QString &proposedPath)
+{
+    auto *dialog = new QFileDialog(parent, QStringLiteral("名前を付けて保存"), proposedPath,
+                                   QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"));
+    // Qt's own dialog on every system: the same suffix rule and overwrite
+    // question (asked for the name with its suffix), the program's dark
+    // style and Japanese texts.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // "data" becomes data.csv: a file named "data" beside an older data.csv
+    // would leave ﾃﾞｰﾀ読込 reading the old one.
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    // The window's 23 px font leaves the name, size, type and date columns
+    // no room; the platform's dialog font and a roomier size let them read.
+    // Given as a style sheet: under the program's own style sheet a font set
+    // on the dialog would not reach the widgets inside it.
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    dialog->setStyleSheet(QStringLiteral("* { font-family: \"%1\"; font-size: %2; }")
+                              .arg(font.family(), font.pointSizeF() > 0
+                                                      ? QStringLiteral("%1pt").arg(font.pointSizeF())
+                                                      : QStringLiteral("%1px").arg(font.pixelSize())));
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->resize(760, 480);
+    // Size, type and date as wide as what they say, the name takes the rest
+    // (Qt's own dialog names its file list "treeView").
+    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    return dialog;
+}
+
+void BrowserHost::setModuleDirectory(const QString &directory)
+{
+    moduleDirectorySeam() = directory;
 }

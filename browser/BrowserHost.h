@@ -8,6 +8,7 @@
 #include <functional>
 
 class BrowserView;
+class QFileDialog;
 
 // The browser b01wbrow: a plain widget until the first navigate(), which
 // loads the web engine module and puts the web view inside it. It tells
@@ -19,10 +20,11 @@ public:
 
     // Opens the text exactly as typed (no trimming, no scheme added) and
     // returns while the page loads. Throws TavoError with a Japanese message
-    // when the address is rejected (empty, not a strict URL, no scheme, or a
-    // web scheme without a host) or when the module cannot be loaded;
-    // nothing is opened then,
-    // and a rejected address does not load the module.
+    // when the address is rejected (empty, not a URL, no scheme, http(s)
+    // without a host, or a scheme other than http, https, file, data,
+    // view-source and about:blank, which the engine would drop without a
+    // word) or when the module cannot be loaded; nothing is opened then, and
+    // a rejected address does not load the module.
     void navigate(const QString &address);
     bool isLoaded() const { return FView != nullptr; }
     // What the view shows; empty before loading.
@@ -32,10 +34,26 @@ public:
     // string when the user refuses. Must not throw.
     using SaveDialog = std::function<QString(QWidget *parent, const QString &proposedPath)>;
     // Replaces the dialog for every host (tests); an empty function restores
-    // the default, a modal QFileDialog titled "名前を付けて保存".
+    // the default, the dialog of createSaveDialog() shown modally.
     static void setSaveDialog(SaveDialog dialog);
+    // The default save dialog, not yet shown: Qt's own "名前を付けて保存"
+    // dialog in proposedPath's folder with its file name filled in, adding
+    // ".csv" to a name without a suffix. The caller owns it.
+    static QFileDialog *createSaveDialog(QWidget *parent, const QString &proposedPath);
+
+    // Where the web engine module is loaded from: by default only beside the
+    // executable or in the installed layout seen from it. A test names its
+    // build's module folder here; an empty text restores the default. Must
+    // be called before the first navigate().
+    static void setModuleDirectory(const QString &directory);
 
 signals:
+    // The web view has a new widget that takes the keyboard focus, at the
+    // end of the window's focus chain: whoever sets the window's tab order
+    // sets it again. The host takes part in it once the view exists, handing
+    // the focus on to the page.
+    void focusWidgetReplaced();
+
     // A download has ended: the file is at path (ok); or it failed (path is
     // the chosen target) or the user refused (path empty), with a Japanese
     // reason, and nothing of it was left on disk.

@@ -18,9 +18,14 @@ struct BrowserHooks {
     // A download has ended: written to path, or failed or refused (ok false)
     // with a reason. Must not throw.
     std::function<void(const QString &path, bool ok, const QString &error)> downloadFinished;
+    // The view has a new widget that takes the keyboard focus: the engine
+    // makes one for the first page and for every page of another site. Qt
+    // puts it at the end of the window's focus chain. Must not throw.
+    std::function<void()> focusWidgetReplaced;
 };
 
-// The web view as the host sees it: a child widget with two calls.
+// The web view as the host sees it: a child widget with two calls. Its focus
+// proxy leads to the widget that takes the keyboard focus, once there is one.
 class BrowserView : public QWidget {
 public:
     using QWidget::QWidget;

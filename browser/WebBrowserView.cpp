@@ -5,6 +5,7 @@
 #include "browser/BrowserView.h"
 #include "common/Platform.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,9 @@ public:
     void navigate(const QUrl &url) noexcept override { FView->load(url); }
     QUrl url() const noexcept override { return FView->url(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Download {
         QPointer<QWebEngineDownloadRequest> request; // the latest of its requests
@@ -117,9 +121,29 @@ WebBrowserView::WebBrowserView(QWidget *parent, BrowserHooks hooks)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FView);
+    // Pages that offer several languages choose Japanese, as the program speaks.
+    FProfile->setHttpAcceptLanguage(QStringLiteral("ja,en;q=0.8"));
     FView->setPage(new QWebEnginePage(FProfile, FView));
     connect(FProfile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) { startDownload(download); });
+    // The engine's view hands the keyboard focus on to the widget it makes
+    // for each page process; so does this view.
+    setFocusProxy(FView);
+    FView->installEventFilter(this);
+}
+
+bool WebBrowserView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The engine adds its new widget first and makes it the focus proxy
+    // afterwards: tell the host once that is done.
+    if (watched == FView && event->type() == QEvent::ChildAdded
+        && static_cast<QChildEvent *>(event)->child()->isWidgetType()) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (FHooks.focusWidgetReplaced)
+                FHooks.focusWidgetReplaced();
+        }, Qt::QueuedConnection);
+    }
+    return BrowserView::eventFilter(watched, event);
 }
 
 WebBrowserView::~WebBrowserView()

@@ -18,6 +18,10 @@ bool runningAsSuperuser();
 // exists; on the same volume nobody ever sees a half-written `to`.
 std::error_code replaceFile(const QString &from, const QString &to);
 
+// Whether a shared library whose file name contains nameFragment (compared
+// without regard to case) is loaded into this process.
+bool libraryLoaded(const QString &nameFragment);
+
 // The common system errors in Japanese ("アクセスする権限がありません");
 // any other error keeps the system's own words.
 QString systemErrorText(const std::error_code &error);

@@ -3,6 +3,8 @@
 // A small web server on 127.0.0.1 for the browser tests, and the answers it
 // gives. Header-only: each test program includes it once.
 
+#include "common/Platform.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -51,6 +53,31 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(FServer.serverPort()).arg(path);
     }
     void serve(const QByteArray &path, const QByteArray &response) { FResponses.insert(path, response); }
+    // The head (request line and headers) of the last request whose path
+    // starts with pathPrefix, or nothing.
+    QByteArray lastRequest(const QByteArray &pathPrefix) const
+    {
+        for (auto head = FRequests.crbegin(); head != FRequests.crend(); ++head) {
+            if (requestPath(*head).startsWith(pathPrefix))
+                return *head;
+        }
+        return {};
+    }
+
+    static QByteArray requestPath(const QByteArray &head)
+    {
+        return head.left(head.indexOf("\r\n")).split(' ').value(1);
+    }
+    // The value of a header of a request head, or nothing.
+    static QByteArray headerValue(const QByteArray &head, const QByteArray &name)
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
 
 private:
     void accept()
@@ -72,8 +99,9 @@ private:
         }
         if (!request.contains("\r\n\r\n"))
             return;
-        const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
-        const QByteArray path = line.value(1);
+        const QByteArray head = request.left(request.indexOf("\r\n\r\n"));
+        const QByteArray path = requestPath(head);
+        FRequests.append(head);
         FPending.remove(socket);
         socket->write(FResponses.value(
             path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
@@ -84,15 +112,14 @@ private:
     QTimer FDeadline;
     QHash<QByteArray, QByteArray> FResponses;
     QHash<QTcpSocket *, QByteArray> FPending;
+    QList<QByteArray> FRequests;
 };
 
-// Whether the web engine's core library is mapped into this process.
+// Whether the web engine's core library is loaded into this process
+// (libQt6WebEngineCore.so, Qt6WebEngineCore.dll, QtWebEngineCore.framework).
 inline bool engineMapped()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/self/maps");
-    return maps.readAll().contains("libQt6WebEngineCore");
+    return platform::libraryLoaded(QStringLiteral("WebEngineCore"));
 }
 
 // A file of tests/fixtures, whole.

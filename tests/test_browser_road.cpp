@@ -8,16 +8,87 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
+
+namespace {
+
+// Makes dir the working directory for as long as it lives.
+class CurrentDir {
+public:
+    explicit CurrentDir(const QString &dir) : FPrevious(QDir::currentPath()) { FChanged = QDir::setCurrent(dir); }
+    ~CurrentDir() { QDir::setCurrent(FPrevious); }
+    CurrentDir(const CurrentDir &) = delete;
+    CurrentDir &operator=(const CurrentDir &) = delete;
+    bool changed() const { return FChanged; }
+
+private:
+    QString FPrevious;
+    bool FChanged = false;
+};
+
+// Collects the texts of the program's message and error boxes instead of
+// showing them, for as long as it lives.
+class CaughtBoxes {
+public:
+    CaughtBoxes()
+        : FPreviousMessageBox(dialogs::setMessageBox([this](const QString &text) { messages << text; })),
+          FPreviousErrorBox(dialogs::setErrorBox([this](const QString &text) { errors << text; }))
+    {
+    }
+    ~CaughtBoxes()
+    {
+        dialogs::setMessageBox(FPreviousMessageBox);
+        dialogs::setErrorBox(FPreviousErrorBox);
+    }
+    CaughtBoxes(const CaughtBoxes &) = delete;
+    CaughtBoxes &operator=(const CaughtBoxes &) = delete;
+
+    QStringList messages;
+    QStringList errors;
+
+private:
+    dialogs::Box FPreviousMessageBox;
+    dialogs::Box FPreviousErrorBox;
+};
+
+// The program's window and data module, and the globals that name them, for
+// as long as it lives.
+class RoadWindow {
+public:
+    RoadWindow() : form(std::make_unique<TtavoF>()), module(std::make_unique<Tdm>())
+    {
+        tavoF = form.get();
+        dm = module.get();
+        form->linkDataSource(*module);
+    }
+    ~RoadWindow()
+    {
+        form.reset();
+        tavoF = nullptr;
+        module.reset();
+        dm = nullptr;
+    }
+    RoadWindow(const RoadWindow &) = delete;
+    RoadWindow &operator=(const RoadWindow &) = delete;
+
+    std::unique_ptr<TtavoF> form;
+    std::unique_ptr<Tdm> module;
+};
+
+} // namespace
 
 // The window from "ﾃﾞｰﾀ取得" to the forecast, with the download page served
 // from 127.0.0.1 and data.csv saved into a temporary working directory.
@@ -32,25 +103,29 @@ private slots:
     void init();
     void cleanup();
     void enterOpensNothing();
+    void rejectedAddressShowsError_data();
     void rejectedAddressShowsError();
     void downloadToForecast();
     void refusedDownloadLeavesNoFile();
+    void downloadNoticeNamesImportFile();
+    void tabOrderWithPage();
 
 private:
     // Types the address as the user would and presses "ﾃﾞｰﾀ取得".
     void fetch(const QString &address);
+    void deliverPosted();
+    void checkBrowserTabOrder(const char *page);
     QStringList workEntries() const;
 
     LoopbackHttpServer FServer;
     QTemporaryDir FWork;
     QString FWorkPath;
-    QString FPreviousDir;
-    dialogs::Box FPreviousMessageBox;
-    dialogs::Box FPreviousErrorBox;
-    QStringList FMessages;
-    QStringList FErrors;
-    std::unique_ptr<TtavoF> FForm;
-    std::unique_ptr<Tdm> FModule;
+    // Guards: whatever check fails, the working folder, the boxes and the
+    // globals tavoF and dm are put back.
+    std::optional<CurrentDir> FInWork;
+    std::optional<CaughtBoxes> FBoxes;
+    std::unique_ptr<RoadWindow> FRoad;
+    TtavoF *FForm = nullptr;
 };
 
 void TestBrowserRoad::initTestCase()
@@ -68,33 +143,31 @@ void TestBrowserRoad::initTestCase()
 
     QVERIFY(FWork.isValid());
     FWorkPath = QDir(FWork.path()).canonicalPath();
-    FPreviousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(FWorkPath));
-    FPreviousMessageBox = dialogs::setMessageBox([this](const QString &text) { FMessages << text; });
-    FPreviousErrorBox = dialogs::setErrorBox([this](const QString &text) { FErrors << text; });
+    FInWork.emplace(FWorkPath);
+    QVERIFY(FInWork->changed());
+    FBoxes.emplace();
 }
 
 void TestBrowserRoad::cleanupTestCase()
 {
-    dialogs::setMessageBox(FPreviousMessageBox);
-    dialogs::setErrorBox(FPreviousErrorBox);
-    QDir::setCurrent(FPreviousDir);
+    FRoad.reset();
+    FBoxes.reset();
+    FInWork.reset();
 }
 
 void TestBrowserRoad::init()
 {
-    for (const QString &name : workEntries())
-        QVERIFY(QDir(FWorkPath).remove(name));
-    FMessages.clear();
-    FErrors.clear();
-    FForm = std::make_unique<TtavoF>();
-    tavoF = FForm.get();
-    FModule = std::make_unique<Tdm>();
-    dm = FModule.get();
-    FForm->linkDataSource(*FModule);
+    for (const QString &name : workEntries()) {
+        const QFileInfo entry(QDir(FWorkPath).filePath(name));
+        QVERIFY(entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath()));
+    }
+    FBoxes->messages.clear();
+    FBoxes->errors.clear();
+    FRoad = std::make_unique<RoadWindow>();
+    FForm = FRoad->form.get();
     FForm->setTrainingSeed(7);
     FForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(FForm));
     QTRY_VERIFY(FForm->a00P->caption().isEmpty());
     QCOMPARE(FForm->pc->currentWidget(), FForm->ats);
 }
@@ -102,10 +175,17 @@ void TestBrowserRoad::init()
 void TestBrowserRoad::cleanup()
 {
     BrowserHost::setSaveDialog({});
-    FForm.reset();
-    tavoF = nullptr;
-    FModule.reset();
-    dm = nullptr;
+    FForm = nullptr;
+    FRoad.reset();
+}
+
+// Delivers everything posted so far: a reaction that the steps before queued
+// has happened once this returns.
+void TestBrowserRoad::deliverPosted()
+{
+    bool delivered = false;
+    QMetaObject::invokeMethod(qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(delivered);
 }
 
 void TestBrowserRoad::fetch(const QString &address)
@@ -130,28 +210,37 @@ void TestBrowserRoad::enterOpensNothing()
     QTest::keyClicks(FForm->b02nvE, address);
     QTest::keyClick(FForm->b02nvE, Qt::Key_Return);
     QTest::keyClick(FForm->b02nvE, Qt::Key_Enter);
-    // Give a queued reaction the chance to show itself.
-    QTest::qWait(100);
+    deliverPosted();
 
     QVERIFY(!FForm->b01wbrow->isLoaded());
     QVERIFY(!engineMapped());
     QCOMPARE(FForm->pc->currentWidget(), FForm->ats);
     QCOMPARE(FForm->b02nvE->text(), address);
-    QVERIFY(FMessages.isEmpty());
-    QVERIFY(FErrors.isEmpty());
+    QVERIFY(FBoxes->messages.isEmpty());
+    QVERIFY(FBoxes->errors.isEmpty());
+}
+
+void TestBrowserRoad::rejectedAddressShowsError_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("empty") << QString() << QStringLiteral("アドレス");
+    QTest::newRow("unknown scheme") << QStringLiteral("foo:bar") << QStringLiteral("「foo:」");
 }
 
 void TestBrowserRoad::rejectedAddressShowsError()
 {
-    FForm->b02nvE->clear();
-    FForm->a01rdb->click();
+    QFETCH(QString, address);
+    QFETCH(QString, named);
+    fetch(address);
 
-    QCOMPARE(FErrors.size(), 1);
-    QVERIFY2(FErrors[0].contains(QStringLiteral("アドレス")), qPrintable(FErrors[0]));
+    QCOMPARE(FBoxes->errors.size(), 1);
+    QVERIFY2(FBoxes->errors[0].contains(address), qPrintable(FBoxes->errors[0]));
+    QVERIFY2(FBoxes->errors[0].contains(named), qPrintable(FBoxes->errors[0]));
     QCOMPARE(FForm->pc->currentWidget(), FForm->ats);
     QVERIFY(!FForm->b01wbrow->isLoaded());
     QVERIFY(!engineMapped());
-    QVERIFY(FMessages.isEmpty());
+    QVERIFY(FBoxes->messages.isEmpty());
 }
 
 void TestBrowserRoad::downloadToForecast()
@@ -177,15 +266,22 @@ void TestBrowserRoad::downloadToForecast()
     // The page went on through its link; the address line did not follow.
     QCOMPARE(FForm->b01wbrow->currentUrl(), QUrl(FServer.url(QStringLiteral("/obsdl.html"))));
     QCOMPARE(FForm->b02nvE->text(), typed);
+    // Said once the file is complete: name, folder, size (the fixture's
+    // 14,630 bytes) and what to do next.
+    QTRY_COMPARE(FBoxes->messages,
+                 QStringList{QStringLiteral("ダウンロードが終わりました。\nファイル: data.csv\nフォルダー: %1\n"
+                                            "大きさ: 14,630 バイト\n「ﾃﾞｰﾀ読込」で読み込めます。")
+                                 .arg(QDir::toNativeSeparators(FWorkPath))});
+    FBoxes->messages.clear();
 
     FForm->a07rdB->click();
-    QCOMPARE(FMessages, QStringList{QStringLiteral("731件  読込を終了しました")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("731件  読込を終了しました")});
     QCOMPARE(FForm->c03knL2->text(), QStringLiteral("731"));
     FForm->a02lnb->click();
     QVERIFY(FForm->network());
     FForm->a03ysB->click();
     QCOMPARE(FForm->Series1->count(), 366);
-    QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join(QLatin1Char('\n'))));
+    QVERIFY2(FBoxes->errors.isEmpty(), qPrintable(FBoxes->errors.join(QLatin1Char('\n'))));
 }
 
 void TestBrowserRoad::refusedDownloadLeavesNoFile()
@@ -203,17 +299,90 @@ void TestBrowserRoad::refusedDownloadLeavesNoFile()
     QCOMPARE(asked, 1);
     QVERIFY(!finished.at(0).at(1).toBool());
     QCOMPARE(workEntries(), QStringList());
+    // The user said no: nothing to tell.
+    deliverPosted();
+    QVERIFY(FBoxes->messages.isEmpty());
+    QVERIFY(FBoxes->errors.isEmpty());
 
     FForm->a07rdB->click();
-    QCOMPARE(FErrors.size(), 1);
-    QVERIFY2(FErrors[0].contains(QStringLiteral("data.csv")), qPrintable(FErrors[0]));
-    QVERIFY(FMessages.isEmpty());
+    QCOMPARE(FBoxes->errors.size(), 1);
+    QVERIFY2(FBoxes->errors[0].contains(QStringLiteral("data.csv")), qPrintable(FBoxes->errors[0]));
+    QVERIFY(FBoxes->messages.isEmpty());
     QCOMPARE(FForm->c03knL2->text(), QStringLiteral("c03knL2"));
+}
+
+// Saved under another name, the file is not the one ﾃﾞｰﾀ読込 reads: the
+// notice says which one that is.
+void TestBrowserRoad::downloadNoticeNamesImportFile()
+{
+    QVERIFY(QDir(FWorkPath).mkdir(QStringLiteral("sub")));
+    BrowserHost::setSaveDialog([this](QWidget *, const QString &) {
+        return QDir(FWorkPath).filePath(QStringLiteral("sub/tokyo.csv"));
+    });
+    fetch(FServer.url(QStringLiteral("/")));
+
+    const QString folder = QDir::toNativeSeparators(QDir(FWorkPath).filePath(QStringLiteral("sub")));
+    const QString imported = QDir::toNativeSeparators(QDir(FWorkPath).filePath(QStringLiteral("data.csv")));
+    QTRY_COMPARE_WITH_TIMEOUT(FBoxes->messages,
+                              QStringList{QStringLiteral("ダウンロードが終わりました。\nファイル: tokyo.csv\n"
+                                                         "フォルダー: %1\n大きさ: 14,630 バイト\n"
+                                                         "「ﾃﾞｰﾀ読込」が読み込むのは「%2」です。")
+                                              .arg(folder, imported)},
+                              30'000);
+    QVERIFY(FBoxes->errors.isEmpty());
+}
+
+// Where Tab and Shift+Tab take the focus on the browser tab with a page in
+// it: the page (b01wbrow, 0) comes before the address line (b02nvE, 1), and
+// the bar's close button follows them.
+void TestBrowserRoad::checkBrowserTabOrder(const char *page)
+{
+    QWidget *bar = FForm->pc->tabBar();
+    const auto inPage = [this] { return FForm->b01wbrow->isAncestorOf(FForm->focusWidget()); };
+    const auto tabFrom = [this](QWidget *from, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        from->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(from, Qt::Key_Tab, modifiers);
+        return FForm->focusWidget();
+    };
+    // The engine makes the page's widget once the page is under way.
+    QTRY_VERIFY2_WITH_TIMEOUT((tabFrom(bar), inPage()), page, 30'000);
+
+    QCOMPARE(tabFrom(FForm->a001clBB), bar);
+    QVERIFY2((tabFrom(bar), inPage()), page);
+    QCOMPARE(tabFrom(FForm->b02nvE), FForm->a001clBB);
+    QCOMPARE(tabFrom(FForm->a001clBB, Qt::ShiftModifier), FForm->b02nvE);
+    QVERIFY2((tabFrom(FForm->b02nvE, Qt::ShiftModifier), inPage()), page);
+    // The page hands the focus on when Tab leaves its last element.
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->focusWidget(), FForm->b02nvE, 10'000);
+}
+
+void TestBrowserRoad::tabOrderWithPage()
+{
+    QVERIFY(QTest::qWaitForWindowActive(FForm));
+    const QString first = FServer.url(QStringLiteral("/plain.html"));
+    fetch(first);
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(first), 30'000);
+    checkBrowserTabOrder("first page");
+    if (QTest::currentTestFailed())
+        return;
+
+    // A page of another site runs in another process, with a new widget.
+    FForm->b02nvE->setFocus();
+    QTest::keyClick(FForm->b02nvE, Qt::Key_Tab, Qt::ShiftModifier);
+    const QPointer<QWidget> firstWidget = FForm->focusWidget();
+    QVERIFY(FForm->b01wbrow->isAncestorOf(firstWidget));
+    const QString other = QString(first).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    fetch(other);
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(other), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!firstWidget || !FForm->b01wbrow->isAncestorOf(firstWidget), 30'000);
+    checkBrowserTabOrder("page of another site");
 }
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    BrowserHost::setModuleDirectory(QStringLiteral(TAVO_BROWSER_MODULE_DIR));
     TestBrowserRoad test;
     return QTest::qExec(&test, argc, argv);
 }
