@@ -72,19 +72,40 @@ TavoError databaseError(const QString &displayName, sqlite3 *db)
     return TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, databaseErrorText(db)));
 }
 
-// A transaction on the raw handle that rolls back unless committed.
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql, const QString &displayName)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &FStmt, nullptr) != SQLITE_OK)
+            throw databaseError(displayName, db);
+    }
+    ~Statement() { sqlite3_finalize(FStmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    sqlite3_stmt *get() const { return FStmt; }
+
+private:
+    sqlite3_stmt *FStmt = nullptr;
+};
+
+// A transaction on the raw handle that rolls back unless committed. The
+// ROLLBACK is prepared before the transaction begins: preparing a statement
+// takes memory, and running out of memory is one of the failures it undoes.
 class Transaction {
 public:
     Transaction(sqlite3 *db, const QString &displayName)
         : FDb(db)
         , FName(displayName)
+        , FRollback(db, QStringLiteral("ROLLBACK"), displayName)
     {
         run("BEGIN");
     }
     ~Transaction()
     {
+        // Fails harmlessly when SQLite has already rolled back by itself.
         if (!FDone)
-            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_step(FRollback.get());
     }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -103,24 +124,8 @@ public:
 private:
     sqlite3 *FDb;
     QString FName;
+    Statement FRollback;
     bool FDone = false;
-};
-
-class Statement {
-public:
-    Statement(sqlite3 *db, const QString &sql, const QString &displayName)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &FStmt, nullptr) != SQLITE_OK)
-            throw databaseError(displayName, db);
-    }
-    ~Statement() { sqlite3_finalize(FStmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return FStmt; }
-
-private:
-    sqlite3_stmt *FStmt = nullptr;
 };
 
 // Reopens the view on the rows kept when the import fails.
