@@ -29,6 +29,9 @@ namespace {
 
 const QString kName = QStringLiteral("data.csv");
 
+// The agency's files begin with six header lines.
+constexpr std::int64_t kAgencyHeaderLines = 6;
+
 // The rows of an earlier import. They go in by plain statements: a second
 // import per input would halve the rate, and only their survival matters.
 const char *const kEarlierRows[] = {
@@ -101,7 +104,7 @@ struct Oracle {
             std::string_view line = rest.substr(0, eol);
             rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
             lines = ++lineNo;
-            if (lineNo <= kHeaderLines)
+            if (lineNo <= kAgencyHeaderLines)
                 continue;
             if (line.ends_with('\r'))
                 line.remove_suffix(1);

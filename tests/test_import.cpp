@@ -107,6 +107,8 @@ private slots:
                                               << 35 << -15 << "2|2024|1|2|-15|<null>";
         QTest::newRow("all above 10 degrees") << kHeader + "2024/8/1,35.2,8\r\n2024/8/2,30.1,8\r\n" << 2 << 0 << 0
                                               << 352 << 301 << "2|2024|8|2|301|<null>";
+        QTest::newRow("leading zeros kept") << kHeader + "2024/08/05,10.0,8,1\r\n" << 1 << 0 << 0 << 100 << 100
+                                            << "1|2024|08|05|100|<null>";
         QTest::newRow("whole degrees") << kHeader + "2024/8/1,12,8\r\n" << 1 << 0 << 0 << 120 << 120
                                        << "1|2024|8|1|120|<null>";
 
@@ -153,7 +155,11 @@ private slots:
                                                    "count(distinct cnt), count(dy), count(dm), count(dd), "
                                                    "count(tavoh), count(tyo) from tavo")),
                  QStringList{QStringLiteral("%1|1|%1|%2|%1|%1|%1|%1|%1|0").arg(n).arg(n * (n + 1) / 2)});
-        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*) from tavo where cnt <> rowid")),
+        // In file order; texts as written, the number as a number.
+        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*) from tavo where cnt <> rowid or "
+                                                   "typeof(cnt) <> 'integer' or typeof(dy) <> 'text' or "
+                                                   "typeof(dm) <> 'text' or typeof(dd) <> 'text' or "
+                                                   "typeof(tavoh) <> 'text'")),
                  QStringList{"0"});
         QTEST(queryRows(dm->csq, QStringLiteral("select cnt, dy, dm, dd, tavoh, tyo from tavo "
                                                 "order by rowid desc limit 1"))

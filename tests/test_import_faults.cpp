@@ -54,7 +54,7 @@ const QString kTooLarge = QStringLiteral("読み込めるのは 64 MB（67,108,8
 qsizetype recordOffset(const QByteArray &file, int record)
 {
     qsizetype at = 0;
-    for (int line = 1; line < kHeaderLines + record; ++line)
+    for (int line = 1; line < 6 + record; ++line)
         at = file.indexOf('\n', at) + 1;
     return at;
 }
@@ -124,8 +124,9 @@ private:
     std::function<void()> FChange;
 };
 
-// A device that never ends: a pipe that keeps delivering, or a file that
-// keeps growing past the size it had when it was opened.
+// A device that seems never to end: a pipe that keeps delivering, or a file
+// that keeps growing past the size it had when it was opened. It does end
+// after 256 MB, so that an import without a limit fails instead of hanging.
 class EndlessDevice : public QIODevice {
 public:
     explicit EndlessDevice(bool sequential)
@@ -139,9 +140,10 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        memset(data, '7', size_t(maxSize));
-        FDelivered += maxSize;
-        return maxSize;
+        const qint64 n = qMin(maxSize, (qint64(256) << 20) - FDelivered);
+        memset(data, '7', size_t(n));
+        FDelivered += n;
+        return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
@@ -597,7 +599,7 @@ private slots:
         const QByteArray badLast = next.toString(QStringLiteral("yyyy/M/d,x")).toLatin1();
         QTest::newRow("a million lines and a bad last one")
             << kHeader + goodLines(kManyLines, 1000) + badLast
-            << QStringList{QStringLiteral("%1 行目").arg(kHeaderLines + kManyLines + 1), QString::fromLatin1(badLast)};
+            << QStringList{QStringLiteral("%1 行目").arg(6 + kManyLines + 1), QString::fromLatin1(badLast)};
     }
     void refusedFiles()
     {
