@@ -107,6 +107,8 @@ private slots:
                                               << 35 << -15 << "2|2024|1|2|-15|<null>";
         QTest::newRow("all above 10 degrees") << kHeader + "2024/8/1,35.2,8\r\n2024/8/2,30.1,8\r\n" << 2 << 0 << 0
                                               << 352 << 301 << "2|2024|8|2|301|<null>";
+        QTest::newRow("below one degree") << kHeader + "2024/1/8,0.5,8,1\r\n" << 1 << 0 << 0 << 5 << 5
+                                          << "1|2024|1|8|05|<null>";
         QTest::newRow("leading zeros kept") << kHeader + "2024/08/05,10.0,8,1\r\n" << 1 << 0 << 0 << 100 << 100
                                             << "1|2024|08|05|100|<null>";
         QTest::newRow("whole degrees") << kHeader + "2024/8/1,12,8\r\n" << 1 << 0 << 0 << 120 << 120
