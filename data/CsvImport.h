@@ -10,8 +10,8 @@ class Tdm;
 
 // What a completed import loaded.
 struct ImportSummary {
-    std::int32_t count = 0;                 // records inserted, numbered 1..count
-    std::optional<std::int32_t> highest;    // tenths of a degree; none without records
+    std::int32_t count = 0;                 // records inserted, numbered 1..count; never 0
+    std::optional<std::int32_t> highest;    // tenths of a degree; always set, as there are records
     std::optional<std::int32_t> lowest;
     std::int32_t missing = 0;               // lines with an empty temperature, skipped
     std::int32_t blank = 0;                 // empty lines, skipped
