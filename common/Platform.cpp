@@ -1,6 +1,7 @@
 #include "common/Platform.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -8,6 +9,8 @@
 #else
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_DARWIN
 #include <mach-o/dyld.h>
@@ -68,6 +71,84 @@ bool libraryLoaded(const QString &nameFragment)
     };
     return ::dl_iterate_phdr(visit, const_cast<QString *>(&nameFragment)) != 0;
 #endif
+}
+
+FileOpenResult openRegularFile(QFile &file, const QString &path)
+{
+    FileOpenResult r;
+#ifdef Q_OS_WIN
+    // Pipes and devices have no ordinary path here; QFileInfo tells a file
+    // from a folder and from anything else.
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        r.error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return r;
+    }
+    if (info.isDir()) {
+        r.error = std::make_error_code(std::errc::is_a_directory);
+        return r;
+    }
+    if (!info.isFile()) {
+        r.notRegular = true;
+        return r;
+    }
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const DWORD code = ::GetLastError();
+        r.error = code != 0 ? std::error_code(static_cast<int>(code), std::system_category())
+                            : std::make_error_code(std::errc::permission_denied);
+        return r;
+    }
+#else
+    const QByteArray name = QFile::encodeName(path);
+    const auto systemError = [] { return std::error_code(errno, std::generic_category()); };
+    const auto refuse = [&r](const struct ::stat &st) {
+        if (S_ISDIR(st.st_mode))
+            r.error = std::make_error_code(std::errc::is_a_directory);
+        else if (!S_ISREG(st.st_mode))
+            r.notRegular = true;
+        return r.error || r.notRegular;
+    };
+    // Looked at before opening: opening a FIFO blocks, opening some devices
+    // does something.
+    struct ::stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        r.error = systemError();
+        return r;
+    }
+    if (refuse(st))
+        return r;
+    // The path may be replaced between the look and the open: open without
+    // blocking and look again at what was opened.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = systemError();
+        return r;
+    }
+    if (::fstat(fd, &st) != 0) {
+        r.error = systemError();
+        ::close(fd);
+        return r;
+    }
+    if (refuse(st)) {
+        ::close(fd);
+        return r;
+    }
+    // Reads of a regular file block as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        r.error = systemError();
+        ::close(fd);
+        return r;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        r.error = std::make_error_code(std::errc::io_error);
+        return r;
+    }
+#endif
+    r.opened = true;
+    return r;
 }
 
 QString systemErrorText(const std::error_code &error)

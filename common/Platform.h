@@ -7,6 +7,8 @@
 
 #include <system_error>
 
+class QFile;
+
 namespace platform {
 
 // Whether the process runs with the rights of the system's superuser (root
@@ -21,6 +23,19 @@ std::error_code replaceFile(const QString &from, const QString &to);
 // Whether a shared library whose file name contains nameFragment (compared
 // without regard to case) is loaded into this process.
 bool libraryLoaded(const QString &nameFragment);
+
+// How openRegularFile went.
+struct FileOpenResult {
+    bool opened = false;
+    bool notRegular = false; // a FIFO, a device or a socket: refused, not read
+    std::error_code error;   // the system's reason otherwise; is_a_directory for a folder
+};
+
+// Opens the file at `path` for reading into `file` when it is a regular file
+// (a symbolic link counts as what it points to). Anything else is refused
+// without a blocking open: a FIFO would wait for a writer forever and a
+// device such as /dev/zero never ends.
+FileOpenResult openRegularFile(QFile &file, const QString &path);
 
 // The common system errors in Japanese ("アクセスする権限がありません");
 // any other error keeps the system's own words.

@@ -1,10 +1,12 @@
 #include "data/CsvImport.h"
 #include "data/CsvLine.h"
 #include "data/Dm.h"
+#include "common/Platform.h"
 #include "common/TavoError.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <sqlite3.h>
 
@@ -14,22 +16,42 @@
 
 namespace {
 
-// Reads the whole device; a read error, or a file that another program
-// changes while it is read (a download still running, a save), is raised
-// with the file's name.
+QString bytes(qint64 n) { return QLocale(QLocale::Japanese, QLocale::Japan).toString(n); }
+
+// size: the file's size when known, else -1.
+TavoError tooLarge(const QString &displayName, qint64 size)
+{
+    const QString found = size >= 0 ? QStringLiteral("%1 バイト").arg(bytes(size))
+                                    : QStringLiteral("%1 MB を超えています").arg(kMaxImportBytes >> 20);
+    return TavoError(QStringLiteral("ファイル「%1」は大きすぎるため読み込めません（%2）。"
+                                    "読み込めるのは %3 MB（%4 バイト）までです")
+                         .arg(displayName, found, QString::number(kMaxImportBytes >> 20), bytes(kMaxImportBytes)));
+}
+
+// Reads the whole device, at most kMaxImportBytes + 1 bytes of it; a read
+// error, a file above the limit, or a file that another program changes
+// while it is read (a download still running, a save), is raised with the
+// file's name.
 QByteArray readAll(QIODevice &in, const QString &displayName)
 {
     const qint64 expected = in.isSequential() ? -1 : in.size() - in.pos();
+    if (expected > kMaxImportBytes)
+        throw tooLarge(displayName, expected);
     constexpr qint64 kChunk = 1 << 20;
     QByteArray data;
     if (expected > 0)
         data.reserve(expected + kChunk); // one buffer, no regrowth
     for (;;) {
         const qsizetype old = data.size();
-        data.resize(old + kChunk);
-        const qint64 n = in.read(data.data() + old, kChunk);
+        const qint64 room = std::min(kChunk, kMaxImportBytes + 1 - old);
+        if (room <= 0)
+            throw tooLarge(displayName, -1);
+        data.resize(old + room);
+        const qint64 n = in.read(data.data() + old, room);
         if (n < 0) {
-            throw TavoError(QStringLiteral("ファイル「%1」の読み込み中にエラーが発生しました: %2")
+            throw TavoError(QStringLiteral("ファイル「%1」の読み込み中にエラーが発生しました。"
+                                           "ファイルのある場所（USB メモリやネットワーク）につながっているか"
+                                           "確かめてください\n詳細: %2")
                                 .arg(displayName, in.errorString()));
         }
         data.resize(old + n);
@@ -50,19 +72,40 @@ TavoError databaseError(const QString &displayName, sqlite3 *db)
     return TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, databaseErrorText(db)));
 }
 
-// A transaction on the raw handle that rolls back unless committed.
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql, const QString &displayName)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &FStmt, nullptr) != SQLITE_OK)
+            throw databaseError(displayName, db);
+    }
+    ~Statement() { sqlite3_finalize(FStmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    sqlite3_stmt *get() const { return FStmt; }
+
+private:
+    sqlite3_stmt *FStmt = nullptr;
+};
+
+// A transaction on the raw handle that rolls back unless committed. The
+// ROLLBACK is prepared before the transaction begins: preparing a statement
+// takes memory, and running out of memory is one of the failures it undoes.
 class Transaction {
 public:
     Transaction(sqlite3 *db, const QString &displayName)
         : FDb(db)
         , FName(displayName)
+        , FRollback(db, QStringLiteral("ROLLBACK"), displayName)
     {
         run("BEGIN");
     }
     ~Transaction()
     {
+        // Fails harmlessly when SQLite has already rolled back by itself.
         if (!FDone)
-            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_step(FRollback.get());
     }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -81,24 +124,8 @@ public:
 private:
     sqlite3 *FDb;
     QString FName;
+    Statement FRollback;
     bool FDone = false;
-};
-
-class Statement {
-public:
-    Statement(sqlite3 *db, const QString &sql, const QString &displayName)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &FStmt, nullptr) != SQLITE_OK)
-            throw databaseError(displayName, db);
-    }
-    ~Statement() { sqlite3_finalize(FStmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return FStmt; }
-
-private:
-    sqlite3_stmt *FStmt = nullptr;
 };
 
 // Reopens the view on the rows kept when the import fails.
@@ -132,24 +159,66 @@ void bindText(sqlite3_stmt *stmt, int index, std::string_view text)
     sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
+// "欠測 3件・空行 2行": the lines skipped, empty when none were.
+QString skippedText(const ImportSummary &s)
+{
+    QStringList skipped;
+    if (s.missing > 0)
+        skipped << QStringLiteral("欠測 %1件").arg(s.missing);
+    if (s.blank > 0)
+        skipped << QStringLiteral("空行 %1行").arg(s.blank);
+    return skipped.join(QStringLiteral("・"));
+}
+
+// A line end of CR alone: the whole file then reads as a few long lines.
+bool hasLoneCr(std::string_view data)
+{
+    for (auto at = data.find('\r'); at != std::string_view::npos; at = data.find('\r', at + 1)) {
+        if (at + 1 == data.size() || data[at + 1] != '\n')
+            return true;
+    }
+    return false;
+}
+
+// A file that read without a fault but gave no record: say why.
+TavoError noDataLines(const QString &displayName, std::int64_t lines, const ImportSummary &s, std::string_view data)
+{
+    QString why;
+    if (lines == 0)
+        why = QStringLiteral("ファイルが空です");
+    else if (hasLoneCr(data))
+        why = QStringLiteral("行末が CR だけです。行は LF か CRLF で区切られている必要があります");
+    else if (lines <= kHeaderLines)
+        why = QStringLiteral("先頭の %1 行は見出しで、日ごとの行は %2 行目からです")
+                  .arg(QString::number(kHeaderLines), QString::number(kHeaderLines + 1));
+    else
+        why = QStringLiteral("%1 行目から後は%2だけです").arg(QString::number(kHeaderLines + 1), skippedText(s));
+    return TavoError(QStringLiteral("ファイル「%1」にデータの行が見つかりません（全 %2 行）\n%3")
+                         .arg(displayName, QString::number(lines), why));
+}
+
 QString lineError(const QString &displayName, std::int64_t lineNo, std::string_view line, const QString &why)
 {
     return QStringLiteral("ファイル「%1」の %2 行目を読み込めません: %3\n「%4」")
-        .arg(displayName)
-        .arg(lineNo)
-        .arg(why, quoteLine(line));
+        .arg(displayName, QString::number(lineNo), why, quoteLine(line));
 }
 
 } // namespace
 
 ImportSummary importCsvFile(Tdm &dm, const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString why = QFileInfo::exists(path) ? QStringLiteral("読み取りできません（%1）").arg(file.errorString())
-                                                    : QStringLiteral("ファイルがありません");
-        throw TavoError(QStringLiteral("ファイル「%1」を開けません: %2\n場所: %3")
-                            .arg(path, why, QFileInfo(path).absoluteFilePath()));
+    QFile file;
+    const platform::FileOpenResult opened = platform::openRegularFile(file, path);
+    const auto cannotOpen = [&path](const QString &why) {
+        return TavoError(QStringLiteral("ファイル「%1」を開けません: %2\n場所: %3")
+                             .arg(path, why, QFileInfo(path).absoluteFilePath()));
+    };
+    if (opened.notRegular)
+        throw cannotOpen(QStringLiteral("通常のファイルではありません（パイプや装置は読み込めません）"));
+    if (!opened.opened) {
+        throw cannotOpen(opened.error == std::errc::no_such_file_or_directory
+                             ? QStringLiteral("ファイルがありません")
+                             : platform::systemErrorText(opened.error));
     }
     return importCsv(dm, file, path);
 }
@@ -212,6 +281,8 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
         }
         sqlite3_reset(stmt);
     }
+    if (s.count == 0)
+        throw noDataLines(displayName, lineNo, s, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     // The view is refreshed before the commit: when that fails, the import
     // rolls back instead of leaving new rows behind an error.
     try {
@@ -227,12 +298,8 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
 QString importEndMessage(const ImportSummary &summary)
 {
     QString text = QStringLiteral("%1件  読込を終了しました").arg(summary.count);
-    QStringList skipped;
-    if (summary.missing > 0)
-        skipped << QStringLiteral("欠測 %1件").arg(summary.missing);
-    if (summary.blank > 0)
-        skipped << QStringLiteral("空行 %1行").arg(summary.blank);
+    const QString skipped = skippedText(summary);
     if (!skipped.isEmpty())
-        text += QLatin1Char('\n') + skipped.join(QStringLiteral("・")) + QStringLiteral("は除外しました");
+        text += QLatin1Char('\n') + skipped + QStringLiteral("は除外しました");
     return text;
 }

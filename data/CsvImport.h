@@ -10,8 +10,8 @@ class Tdm;
 
 // What a completed import loaded.
 struct ImportSummary {
-    std::int32_t count = 0;                 // records inserted, numbered 1..count
-    std::optional<std::int32_t> highest;    // tenths of a degree; none without records
+    std::int32_t count = 0;                 // records inserted, numbered 1..count; never 0
+    std::optional<std::int32_t> highest;    // tenths of a degree; always set, as there are records
     std::optional<std::int32_t> lowest;
     std::int32_t missing = 0;               // lines with an empty temperature, skipped
     std::int32_t blank = 0;                 // empty lines, skipped
@@ -20,16 +20,24 @@ struct ImportSummary {
 // The agency's file has six header lines that are never decoded.
 inline constexpr int kHeaderLines = 6;
 
+// The largest file the import reads. The agency's files stay well under
+// 10 MB; anything bigger than this is not one of them, and a file that keeps
+// growing (or a device behind a link) stops here instead of filling memory.
+inline constexpr qint64 kMaxImportBytes = qint64(64) << 20;
+
 // Replaces the content of the table tavo with the records of the file at
 // path, all or nothing: the file is read whole before anything changes, the
 // records go in through one bound insert inside one transaction, and any
 // failure rolls back and raises a Japanese message that names the file, or
-// the line number and the line. A file that changes while it is read fails
-// too. The view qa is reopened in either case (inside the transaction on
+// the line number and the line. Refused as well: anything but a regular file
+// (never opened in a way that could block), a file above kMaxImportBytes, a
+// file that changes while it is read and a file without a single record.
+// The view qa is reopened in either case (inside the transaction on
 // success), so it always shows what the table holds.
 ImportSummary importCsvFile(Tdm &dm, const QString &path);
 
-// The same from an open device; displayName is the name used in messages.
+// The same from an open device, of which at most kMaxImportBytes + 1 bytes
+// are read; displayName is the name used in messages.
 ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName);
 
 // The end message of an import: "N件  読込を終了しました", with a second

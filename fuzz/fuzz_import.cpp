@@ -3,6 +3,8 @@
 // after every input against an oracle built from the line parser alone:
 //  - a bad line: a TavoError naming the file and that line, and the table,
 //    its schema and the view exactly as before;
+//  - no bad line and no record: a TavoError naming the file, saying that no
+//    data line was found and how many lines the file had, nothing changed;
 //  - otherwise: the records numbered 1..n in file order with the parsed
 //    texts, TYO empty, the view open on n rows, the summary matching.
 #include "data/CsvImport.h"
@@ -26,6 +28,9 @@
 namespace {
 
 const QString kName = QStringLiteral("data.csv");
+
+// The agency's files begin with six header lines.
+constexpr std::int64_t kAgencyHeaderLines = 6;
 
 // The rows of an earlier import. They go in by plain statements: a second
 // import per input would halve the rate, and only their survival matters.
@@ -86,6 +91,7 @@ std::string row(std::int64_t cnt, const CsvLine &r)
 struct Oracle {
     std::vector<std::string> rows;
     std::int64_t badLine = 0; // 0: no bad line
+    std::int64_t lines = 0;   // when there is none
     std::int32_t missing = 0;
     std::int32_t blank = 0;
     std::optional<std::int32_t> highest, lowest;
@@ -97,7 +103,8 @@ struct Oracle {
             const auto eol = rest.find('\n');
             std::string_view line = rest.substr(0, eol);
             rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
-            if (++lineNo <= kHeaderLines)
+            lines = ++lineNo;
+            if (lineNo <= kAgencyHeaderLines)
                 continue;
             if (line.ends_with('\r'))
                 line.remove_suffix(1);
@@ -154,16 +161,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         got = importCsv(dm, file, kName);
     } catch (const TavoError &e) {
-        check(want.badLine != 0, "the import failed on a file without a bad line");
         const QString message = e.message();
         check(message.contains(kName), "the error does not name the file");
-        check(message.contains(QStringLiteral("%1 行目").arg(want.badLine)), "the error names the wrong line");
+        if (want.badLine != 0) {
+            check(message.contains(QStringLiteral("%1 行目").arg(want.badLine)), "the error names the wrong line");
+        } else {
+            check(want.rows.empty(), "the import failed on a file with records and without a bad line");
+            check(message.contains(QStringLiteral("データの行が見つかりません（全 %1 行）").arg(want.lines)),
+                  "the error does not say that no data line was found in so many lines");
+        }
         check(tableRows(dm) == rowsBefore, "a failed import changed the table");
         check(schema(dm) == schemaBefore, "a failed import changed the schema");
         check(dm.qa.isOpen() && dm.qa.rowCount() == 3, "the view is not back on the previous rows");
         return 0;
     }
     check(want.badLine == 0, "the import accepted a bad line");
+    check(!want.rows.empty(), "the import accepted a file without a record");
     check(got.count == static_cast<std::int32_t>(want.rows.size()), "the summary counts the wrong number of records");
     check(got.missing == want.missing && got.blank == want.blank, "the summary counts the wrong skipped lines");
     check(got.highest == want.highest && got.lowest == want.lowest, "the extremes are wrong");

@@ -4,6 +4,12 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
 
 // The agency's six header lines, Shift-JIS, never decoded by the import.
 inline const QByteArray kAgencyHeader = "\x83_\x83\x45\x83\x93\x83\x8d\x81[\x83h\r\n\r\n,\x93\x8c\x8b\x9e\r\n"
@@ -15,11 +21,102 @@ template <typename WholeDegrees>
 QByteArray dataLines(QDate from, int n, WholeDegrees wholeDegrees)
 {
     QByteArray out;
-    out.reserve(qsizetype(n) * 20);
-    for (int i = 0; i < n; ++i, from = from.addDays(1)) {
-        out += QByteArray::number(from.year()) + '/' + QByteArray::number(from.month()) + '/' +
-               QByteArray::number(from.day()) + ',' + QByteArray::number(wholeDegrees(i)) + '.' +
-               QByteArray::number(i % 10) + ",8,1\r\n";
+    out.reserve(qsizetype(n) * 24);
+    char line[64];
+    int year = 0, month = 0, day = 0;
+    from.getDate(&year, &month, &day);
+    for (int i = 0; i < n; ++i) {
+        const int len = std::snprintf(line, sizeof line, "%d/%d/%d,%d.%d,8,1\r\n", year, month, day,
+                                      int(wholeDegrees(i)), i % 10);
+        out.append(line, len);
+        if (++day > QDate(year, month, 1).daysInMonth()) {
+            day = 1;
+            if (++month > 12)
+                month = 1, ++year;
+        }
     }
     return out;
+}
+
+// n days from 1 January of startYear, whole degrees i % 40 - 5: line i + 1
+// reads -5.0, -4.1, ..., -1.4, 0.5, 1.6, ... 34.9, then again -5.0.
+inline QByteArray goodLines(int n, int startYear = 1990)
+{
+    return dataLines(QDate(startYear, 1, 1), n, [](int i) { return i % 40 - 5; });
+}
+
+// A file the import must refuse, and what its message must say besides the
+// file's name. One table for the import (where nothing may change) and for
+// tavo-forecast (status 1, the message on standard error).
+struct RefusedFile {
+    const char *name;
+    QByteArray content;
+    QStringList fragments;
+};
+
+inline QList<RefusedFile> refusedFileCases()
+{
+    const QByteArray header = kAgencyHeader;
+    const QByteArray day = "2024/7/1,29.4,8,1\r\n";
+    QList<RefusedFile> cases;
+    const auto add = [&cases](const char *name, const QByteArray &content, const QStringList &fragments) {
+        cases.append({name, content, fragments});
+    };
+
+    // No data line: all that is there was skipped.
+    add("empty file", {}, {"にデータの行が見つかりません（全 0 行）\nファイルが空です"});
+    add("header only", header,
+        {"にデータの行が見つかりません（全 6 行）\n先頭の 6 行は見出しで、日ごとの行は 7 行目からです"});
+    add("short header", "a\r\nb\r\n", {"（全 2 行）\n先頭の 6 行は見出し"});
+    add("header only, LF, no last line end", "1\n2\n3\n4\n5\n6", {"（全 6 行）\n先頭の 6 行は見出し"});
+    add("blank lines only", header + "\r\n  \r\n", {"（全 8 行）\n7 行目から後は空行 2行だけです"});
+    add("every temperature missing", header + "2024/7/1,,0,1\r\n2024/7/2,,0,1\r\n2024/7/3,,0,1\r\n",
+        {"（全 9 行）\n7 行目から後は欠測 3件だけです"});
+    add("missing and blank", header + "2024/7/1,,0,1\r\n\r\n2024/7/3,,0,1", {"（全 9 行）\n7 行目から後は欠測 2件・空行 1行だけです"});
+    // Old Mac line ends: the whole file is one header line.
+    add("CR-only line ends", QByteArray(header).replace("\r\n", "\r") + "2024/7/1,29.4,8,1\r2024/7/2,31.4,8,1\r",
+        {"（全 1 行）\n行末が CR だけです。行は LF か CRLF で区切られている必要があります"});
+
+    // Bad lines: the line number and the line.
+    add("bad line in the middle of 1000", header + goodLines(500) + "2023/2/30,9.8,8,1\r\n" + goodLines(500, 2010),
+        {"の 507 行目を読み込めません: 日付が正しくありません", "「2023/2/30,9.8,8,1」"});
+    add("letters as temperature, LF", "1\n2\n3\n4\n5\n6\n2024/1/1,9.9,8\n2024/1/2,x,8\n",
+        {"の 8 行目を読み込めません: 最高気温が数値ではありません", "「2024/1/2,x,8」"});
+    add("two decimals", header + "2023/1/5,12.34,8\r\n", {"の 7 行目を読み込めません", "「2023/1/5,12.34,8」"});
+
+    QByteArray garbage(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(20240701);
+    random.fillRange(reinterpret_cast<quint32 *>(garbage.data()), garbage.size() / 4);
+    add("binary garbage", header + garbage, {"行目"});
+    add("NUL inside a temperature", header + QByteArray("2024/7/1,29\0.4,8,1\r\n", 19), {"7 行目", "\\x00"});
+    add("NUL bytes only", header + QByteArray(4096, '\0'), {"7 行目", "\\x00"});
+
+    const QString text = QStringLiteral("ダウンロードした時刻：2024/07/22\r\n\r\n,東京\r\n年月日,最高気温\r\n,\r\n,品質\r\n") +
+                         QString::fromLatin1(day);
+    QByteArray utf16le("\xff\xfe"), utf16be("\xfe\xff");
+    for (QChar c : text) {
+        utf16le += char(c.unicode() & 0xff), utf16le += char(c.unicode() >> 8);
+        utf16be += char(c.unicode() >> 8), utf16be += char(c.unicode() & 0xff);
+    }
+    add("UTF-16LE", utf16le, {"7 行目", "\\x00"});
+    add("UTF-16BE", utf16be, {"7 行目", "\\x00"});
+    add("10 MB line without line end", header + QByteArray(10 << 20, '7'), {"7 行目", "…"});
+
+    add("quoted fields", header + "\"2024/7/1\",\"29.4\",\"8\",\"1\"\r\n", {"7 行目"});
+    add("quote and SQL after good lines", header + goodLines(3) + "2023/1/5,9.8'); delete from tavo; --,8\r\n",
+        {"10 行目", "9.8'); delete from tavo"});
+    add("SQL in the year", header + "'; drop table tavo; --/7/1,29.4,8,1\r\n", {"7 行目", "drop table"});
+    add("SQL in the month", header + day + "2024/7'); delete from tavo; --/2,29.4,8,1\r\n", {"8 行目", "delete from"});
+    add("SQL in the day", header + "2024/7/1' or '1'='1,29.4,8,1\r\n", {"7 行目", "or '1'='1"});
+    add("SQL in the temperature", header + "2024/7/1,29.4'); drop table tavo; --,8,1\r\n", {"7 行目"});
+    add("semicolons as separators", header + "2024;7;1;29.4;8;1\r\n", {"7 行目", "2024;7;1"});
+
+    add("30 February", header + day + "2023/2/30,9.8,8,1\r\n", {"8 行目", "2023/2/30"});
+    add("month 13", header + "2023/13/1,9.8,8,1\r\n", {"7 行目", "2023/13/1"});
+    add("year 0", header + "0000/1/1,9.8,8,1\r\n", {"7 行目", "0000/1/1"});
+    add("29 February 1900", header + "1900/2/29,9.8,8,1\r\n", {"7 行目", "1900/2/29"});
+    add("tenths beyond 32 bits", header + "2024/7/1,214748364.8,8,1\r\n", {"7 行目", "214748364.8"});
+    add("tenths below 32 bits", header + "2024/7/1,-214748364.9,8,1\r\n", {"7 行目", "-214748364.9"});
+    add("twenty digits", header + "2024/7/1,99999999999999999999,8,1\r\n", {"7 行目"});
+    return cases;
 }

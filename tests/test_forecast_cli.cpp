@@ -1,4 +1,5 @@
 #include "SyntheticStation.h"
+#include "CsvFixtures.h"
 #include "app/Dialogs.h"
 #include "app/tavoU.h"
 #include "data/Dm.h"
@@ -14,6 +15,19 @@
 #include <QTest>
 
 #include <cmath>
+
+// Out of memory is simulated differently under AddressSanitizer, whose
+// operator new aborts instead of throwing.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_ASAN 1
+#endif
+#endif
+#if !defined(TAVO_ASAN) && defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -69,7 +83,7 @@ private slots:
         QCOMPARE(a.lines.first().left(11), QStringLiteral("2027-06-01,"));
         QCOMPARE(a.lines.last().left(11), QStringLiteral("2028-05-31,"));
         QVERIFY(a.lines.filter(QStringLiteral("2028-02-29,")).size() == 1);
-        QVERIFY(a.err.startsWith(QStringLiteral("365 records, highest ")));
+        QCOMPARE(a.err.section(QLatin1Char('\n'), 0, 0), QStringLiteral("365 records, highest 27.0 °C, lowest 3.0 °C"));
         for (const QString &line : a.lines)
             QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d,-?\\d+\\.\\d\\d$")).match(line).hasMatch());
         const Run c = forecast({"--seed", "6", "--from", "2027-06-01", csv});
@@ -83,39 +97,73 @@ private slots:
         QCOMPARE(QImage(png).size(), QSize(400, 300));
     }
 
+    // The first line on standard error counts what the window's end message
+    // counts: records, extremes and the skipped lines.
+    void summary_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("line");
+        const QByteArray day1 = "2024/7/1,29.4,8,1\r\n", day2 = "2024/7/2,31.4,8,1\r\n";
+        QTest::newRow("one record") << kAgencyHeader + day1 << "1 record, highest 29.4 °C, lowest 29.4 °C";
+        QTest::newRow("one missing observation") << kAgencyHeader + day1 + "2024/7/2,,0,1\r\n" + day2
+                                                 << "2 records, highest 31.4 °C, lowest 29.4 °C, "
+                                                    "1 missing observation skipped";
+        QTest::newRow("one blank line") << kAgencyHeader + day1 + "\r\n" + day2
+                                        << "2 records, highest 31.4 °C, lowest 29.4 °C, 1 blank line skipped";
+        QTest::newRow("both") << kAgencyHeader + "2024/7/1,,0,1\r\n\r\n" + day1 + "2024/7/2,,0,1\r\n\r\n" + day2
+                              << "2 records, highest 31.4 °C, lowest 29.4 °C, "
+                                 "2 missing observations and 2 blank lines skipped";
+    }
+    void summary()
+    {
+        QFETCH(QByteArray, content);
+        const QString file = dir.filePath(QStringLiteral("summary.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        const Run r = forecast({"--seed", "3", file});
+        QCOMPARE(r.status, 0);
+        QTEST(r.err.section(QLatin1Char('\n'), 0, 0), "line");
+        QCOMPARE(r.lines.size(), 366);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("content"); // data.csv in the current folder
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("fragment");
-        QTest::newRow("bad line") << QStringList{} << QByteArray("1\n2\n3\n4\n5\n6\n2024/1/1,9.9,8\n2024/1/2,x,8\n") << 1
-                                  << "8 行目";
-        QTest::newRow("no records") << QStringList{} << QByteArray("1\n2\n3\n4\n5\n6\n") << 1 << "記録がありません";
-        QTest::newRow("missing file") << QStringList{"nowhere.csv"} << QByteArray() << 1 << "nowhere.csv";
-        QTest::newRow("unknown option") << QStringList{"--fast"} << QByteArray() << 2 << "unknown option --fast";
-        QTest::newRow("bad date") << QStringList{"--from", "2024-02-30"} << QByteArray() << 2 << "--from";
-        QTest::newRow("bad seed") << QStringList{"--seed", "-1"} << QByteArray() << 2 << "--seed";
-        QTest::newRow("value missing") << QStringList{"--seed"} << QByteArray() << 2 << "needs a value";
-        QTest::newRow("two files") << QStringList{"a.csv", "b.csv"} << QByteArray() << 2 << "only one";
+        QTest::addColumn<QStringList>("fragments");
+        // Every file the import refuses: status 1 and the import's message.
+        for (const RefusedFile &f : refusedFileCases())
+            QTest::newRow(f.name) << QStringList{} << f.content << 1 << (QStringList(f.fragments) << "「data.csv」");
+        QTest::newRow("missing file") << QStringList{"nowhere.csv"} << QByteArray() << 1
+                                      << QStringList{"「nowhere.csv」を開けません: ファイルがありません"};
+        QTest::newRow("unknown option") << QStringList{"--fast"} << QByteArray() << 2
+                                        << QStringList{"unknown option --fast"};
+        QTest::newRow("bad date") << QStringList{"--from", "2024-02-30"} << QByteArray() << 2 << QStringList{"--from"};
+        QTest::newRow("bad seed") << QStringList{"--seed", "-1"} << QByteArray() << 2 << QStringList{"--seed"};
+        QTest::newRow("value missing") << QStringList{"--seed"} << QByteArray() << 2 << QStringList{"needs a value"};
+        QTest::newRow("two files") << QStringList{"a.csv", "b.csv"} << QByteArray() << 2 << QStringList{"only one"};
     }
     void failures()
     {
         QFETCH(QStringList, args);
         QFETCH(QByteArray, content);
+        QFETCH(QStringList, fragments);
         QTemporaryDir here;
         const QString old = QDir::currentPath();
         QDir::setCurrent(here.path());
-        if (!content.isEmpty()) {
-            QFile f(QStringLiteral("data.csv"));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
+        QFile f(QStringLiteral("data.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
         const Run r = forecast(args);
         QDir::setCurrent(old);
         QTEST(r.status, "status");
-        QFETCH(QString, fragment);
-        QVERIFY2(r.err.contains(fragment), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("tavo-forecast: ")), qPrintable(r.err));
+        for (const QString &fragment : fragments)
+            QVERIFY2(r.err.contains(fragment), qPrintable(QStringLiteral("「%1」 not in: %2").arg(fragment, r.err)));
         QVERIFY(r.lines.isEmpty());
     }
 
@@ -163,6 +211,42 @@ private slots:
         const QStringList quiet = good.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(quiet.first().startsWith(QStringLiteral("10958 records, highest ")));
         QVERIFY2(figures.match(quiet.last()).hasMatch(), qPrintable(good.err));
+    }
+
+    // The real process: out of memory ends it with the window's message and
+    // status 1, not with an abort. Reading a 20 MB file takes one allocation
+    // of more than 20 MB, which is made to fail.
+    void outOfMemory()
+    {
+        const QString big = dir.filePath(QStringLiteral("big.csv"));
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(20 << 20));
+        f.close();
+        QProcess p;
+#ifdef TAVO_ASAN
+        // malloc, which Qt's containers use, then returns null and Qt throws
+        // std::bad_alloc.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=8:detect_leaks=1"));
+        p.setProcessEnvironment(env);
+#elif defined(Q_OS_LINUX)
+        // The heap only: unlike the address space, it does not count the
+        // libraries, so a fixed limit holds whatever the build maps.
+        p.setChildProcessModifier([] {
+            const rlimit heap{16 << 20, 16 << 20};
+            ::setrlimit(RLIMIT_DATA, &heap);
+        });
+#else
+        QSKIP("no way to limit the memory of a child process here");
+#endif
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {big});
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(err.contains(QStringLiteral("tavo-forecast: メモリが足りません。処理を中止しました。\n")), qPrintable(err));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
     }
 
     void theProgramItself()

@@ -1,4 +1,5 @@
 #include "CsvFixtures.h"
+#include "StoreState.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "common/TavoError.h"
@@ -13,24 +14,9 @@ namespace {
 
 const QByteArray kHeader = kAgencyHeader;
 
-QStringList tableRows(Tdm &dm)
-{
-    QSqlQuery q(dm.csq);
-    q.exec(QStringLiteral("select cnt, dy, dm, dd, tavoh, tyo is null from tavo order by rowid"));
-    QStringList rows;
-    while (q.next()) {
-        QStringList f;
-        for (int i = 0; i < 6; ++i)
-            f << q.value(i).toString();
-        rows << f.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-QByteArray goodLines(int n, int startYear = 1990)
-{
-    return dataLines(QDate(startYear, 1, 1), n, [](int i) { return i % 35; });
-}
+// scripts/memcheck runs this under valgrind, where a million lines take
+// minutes; the paths are the same with fewer lines.
+const int kManyLines = qEnvironmentVariableIsSet("TAVO_MEMCHECK") ? 20000 : 1000000;
 
 } // namespace
 
@@ -59,6 +45,8 @@ private slots:
     }
     void cleanup() { dm.reset(); }
 
+    // Extremes counted by hand in the two samples (awk over the temperature
+    // column, "." removed): the combined one holds 2024 and 2025.
     void agencySamples_data()
     {
         QTest::addColumn<QString>("file");
@@ -66,124 +54,131 @@ private slots:
         QTest::addColumn<int>("highest");
         QTest::addColumn<int>("lowest");
         QTest::addColumn<QString>("first");
-        QTest::newRow("combined") << "jma-daily-max-combined.csv" << 731 << -1 << -1 << "1|2024|1|1|88|1";
-        QTest::newRow("separate") << "jma-daily-max-separate.csv" << 5 << 355 << 294 << "1|2024|7|1|294|1";
+        QTest::addColumn<QString>("last");
+        QTest::newRow("combined") << "jma-daily-max-combined.csv" << 731 << 373 << 17 << "1|2024|1|1|88|<null>"
+                                  << "731|2025|12|31|143|<null>";
+        QTest::newRow("separate") << "jma-daily-max-separate.csv" << 5 << 355 << 294 << "1|2024|7|1|294|<null>"
+                                  << "5|2024|7|5|355|<null>";
     }
     void agencySamples()
     {
         QFETCH(QString, file);
         const ImportSummary s = importCsvFile(*dm, QStringLiteral(TAVO_SAMPLE_DIR "/") + file);
         QTEST(int(s.count), "count");
-        QFETCH(int, highest);
-        QFETCH(int, lowest);
-        if (highest >= 0) {
-            QCOMPARE(*s.highest, highest);
-            QCOMPARE(*s.lowest, lowest);
-        }
+        QTEST(*s.highest, "highest");
+        QTEST(*s.lowest, "lowest");
+        QCOMPARE(s.missing + s.blank, 0);
         const QStringList rows = tableRows(*dm);
-        QCOMPARE(rows.size(), s.count);
+        QTEST(int(rows.size()), "count");
         QTEST(rows.first(), "first");
+        QTEST(rows.last(), "last");
         QVERIFY(dm->qa.isOpen());
-        QCOMPARE(dm->qa.rowCount(), s.count);
-        // Numbered 1..n in file order.
-        QVERIFY(rows.last().startsWith(QString::number(s.count) + QLatin1Char('|')));
+        QTEST(dm->qa.rowCount(), "count");
     }
 
-    void fileShapes_data()
+    // Files the import takes: every record numbered 1..n in file order, the
+    // skipped lines counted, the extremes those of the records.
+    void acceptedFiles_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("missing");
         QTest::addColumn<int>("blank");
+        QTest::addColumn<int>("highest");
+        QTest::addColumn<int>("lowest");
         QTest::addColumn<QString>("last");
-        QTest::newRow("empty file") << QByteArray() << 0 << 0 << 0 << QString();
-        QTest::newRow("header only") << kHeader << 0 << 0 << 0 << QString();
-        QTest::newRow("short header") << QByteArray("a\r\nb\r\n") << 0 << 0 << 0 << QString();
-        QTest::newRow("header and blank lines") << kHeader + "\r\n\r\n" << 0 << 0 << 2 << QString();
-        QTest::newRow("no last line end") << kHeader + "2024/7/1,29.4,8,1\r\n2024/7/2,31.4,8,1" << 2 << 0 << 0
-                                          << "2|2024|7|2|314|1";
+        const QByteArray day1 = "2024/7/1,29.4,8,1\r\n", day2 = "2024/7/2,31.4,8,1\r\n";
+
+        QTest::newRow("no last line end") << kHeader + day1 + "2024/7/2,31.4,8,1" << 2 << 0 << 0 << 314 << 294
+                                          << "2|2024|7|2|314|<null>";
         QTest::newRow("LF only") << QByteArray(kHeader).replace("\r\n", "\n") + "2024/7/1,29.4,8,1\n" << 1 << 0 << 0
-                                 << "1|2024|7|1|294|1";
+                                 << 294 << 294 << "1|2024|7|1|294|<null>";
         QTest::newRow("missing observation in the middle")
-            << kHeader + "2024/7/1,29.4,8,1\r\n2024/7/2,,0,1\r\n2024/7/3,33.3,8,1\r\n" << 2 << 1 << 0
-            << "2|2024|7|3|333|1";
-        QTest::newRow("trailing blank line") << kHeader + "2024/7/1,29.4,8,1\r\n\r\n" << 1 << 0 << 1
-                                             << "1|2024|7|1|294|1";
+            << kHeader + day1 + "2024/7/2,,0,1\r\n2024/7/3,33.3,8,1\r\n" << 2 << 1 << 0 << 333 << 294
+            << "2|2024|7|3|333|<null>";
+        QTest::newRow("missing observation first") << kHeader + "2024/7/1,,0,1\r\n" + day2 << 1 << 1 << 0 << 314
+                                                   << 314 << "1|2024|7|2|314|<null>";
+        QTest::newRow("blank line between records") << kHeader + day1 + "\r\n" + day2 << 2 << 0 << 1 << 314 << 294
+                                                    << "2|2024|7|2|314|<null>";
+        QTest::newRow("trailing blank line") << kHeader + day1 + "\r\n" << 1 << 0 << 1 << 294 << 294
+                                             << "1|2024|7|1|294|<null>";
+        // Neither extreme starts at 10.0 degrees.
+        QTest::newRow("all below 10 degrees") << kHeader + "2024/1/1,3.5,8\r\n2024/1/2,-1.5,8\r\n" << 2 << 0 << 0
+                                              << 35 << -15 << "2|2024|1|2|-15|<null>";
+        QTest::newRow("all above 10 degrees") << kHeader + "2024/8/1,35.2,8\r\n2024/8/2,30.1,8\r\n" << 2 << 0 << 0
+                                              << 352 << 301 << "2|2024|8|2|301|<null>";
+        QTest::newRow("below one degree") << kHeader + "2024/1/8,0.5,8,1\r\n" << 1 << 0 << 0 << 5 << 5
+                                          << "1|2024|1|8|05|<null>";
+        QTest::newRow("leading zeros kept") << kHeader + "2024/08/05,10.0,8,1\r\n" << 1 << 0 << 0 << 100 << 100
+                                            << "1|2024|08|05|100|<null>";
+        QTest::newRow("whole degrees") << kHeader + "2024/8/1,12,8\r\n" << 1 << 0 << 0 << 120 << 120
+                                       << "1|2024|8|1|120|<null>";
+
+        // The BOM sits in the first header line, which is never read.
+        const QString text = QStringLiteral("ダウンロードした時刻：2024/07/22\r\n\r\n,東京\r\n年月日,最高気温\r\n,\r\n,品質\r\n");
+        QTest::newRow("UTF-8 with BOM") << "\xef\xbb\xbf" + text.toUtf8() + day1 + "2024/7/2,31.4,8,1" << 2 << 0 << 0
+                                        << 314 << 294 << "2|2024|7|2|314|<null>";
+        QTest::newRow("SQL in the ignored fields") << kHeader + "2024/7/1,29.4,8'); drop table tavo; --,\"1\";\r\n" << 1
+                                                   << 0 << 0 << 294 << 294 << "1|2024|7|1|294|<null>";
+        QTest::newRow("SQL in the header") << "'); drop table tavo; --\r\n\"\r\n;\r\n'\r\n\r\n\r\n" + day1 << 1 << 0
+                                           << 0 << 294 << 294 << "1|2024|7|1|294|<null>";
+        QTest::newRow("29 February 2000") << kHeader + "2000/2/29,9.8,8,1\r\n" << 1 << 0 << 0 << 98 << 98
+                                          << "1|2000|2|29|98|<null>";
+        QTest::newRow("lowest 32-bit tenths") << kHeader + "2024/7/1,-214748364.8,8,1\r\n" << 1 << 0 << 0
+                                              << -2147483647 - 1 << -2147483647 - 1 << "1|2024|7|1|-2147483648|<null>";
+
+        // goodLines: whole degrees -5..34 and tenths 0..9 in turn, so -5.0
+        // is the lowest and 34.9 the highest.
+        const QDate lastDay = QDate(1000, 1, 1).addDays(kManyLines - 1);
+        QTest::newRow("a million lines")
+            << kHeader + goodLines(kManyLines, 1000) << kManyLines << 0 << 0 << 349 << -50
+            << QStringLiteral("%1|%2|%3|%4|%5%6|<null>")
+                   .arg(kManyLines)
+                   .arg(lastDay.year())
+                   .arg(lastDay.month())
+                   .arg(lastDay.day())
+                   .arg((kManyLines - 1) % 40 - 5)
+                   .arg((kManyLines - 1) % 10);
     }
-    void fileShapes()
+    void acceptedFiles()
     {
         QFETCH(QByteArray, content);
+        QFETCH(int, count);
+        const QStringList schema = queryRows(dm->csq, QStringLiteral("select type, name, sql from sqlite_master"));
         const ImportSummary s = importCsvFile(*dm, write(content));
-        QTEST(int(s.count), "count");
+        QCOMPARE(s.count, count);
         QTEST(int(s.missing), "missing");
         QTEST(int(s.blank), "blank");
-        QFETCH(QString, last);
-        const QStringList rows = tableRows(*dm);
-        QCOMPARE(rows.size(), s.count);
-        if (!last.isEmpty())
-            QCOMPARE(rows.last(), last);
-        QCOMPARE(s.highest.has_value(), s.count > 0);
-    }
-
-    void extremesComeFromTheRecords()
-    {
-        ImportSummary s = importCsvFile(*dm, write(kHeader + "2024/1/1,3.5,8\r\n2024/1/2,-1.5,8\r\n"));
-        QCOMPARE(*s.highest, 35);
-        QCOMPARE(*s.lowest, -15);
-        s = importCsvFile(*dm, write(kHeader + "2024/8/1,35.2,8\r\n2024/8/2,30.1,8\r\n"));
-        QCOMPARE(*s.highest, 352);
-        QCOMPARE(*s.lowest, 301);
+        QTEST(*s.highest, "highest");
+        QTEST(*s.lowest, "lowest");
+        // Numbered 1..n without gaps, every row complete, nothing else in the store.
+        const qint64 n = count;
+        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*), min(cnt), max(cnt), sum(cnt), "
+                                                   "count(distinct cnt), count(dy), count(dm), count(dd), "
+                                                   "count(tavoh), count(tyo) from tavo")),
+                 QStringList{QStringLiteral("%1|1|%1|%2|%1|%1|%1|%1|%1|0").arg(n).arg(n * (n + 1) / 2)});
+        // In file order; texts as written, the number as a number.
+        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*) from tavo where cnt <> rowid or "
+                                                   "typeof(cnt) <> 'integer' or typeof(dy) <> 'text' or "
+                                                   "typeof(dm) <> 'text' or typeof(dd) <> 'text' or "
+                                                   "typeof(tavoh) <> 'text'")),
+                 QStringList{"0"});
+        QTEST(queryRows(dm->csq, QStringLiteral("select cnt, dy, dm, dd, tavoh, tyo from tavo "
+                                                "order by rowid desc limit 1"))
+                  .value(0),
+              "last");
+        QCOMPARE(queryRows(dm->csq, QStringLiteral("select type, name, sql from sqlite_master")), schema);
+        QVERIFY(dm->qa.isOpen());
+        if (count <= 1000) // the view fetches every row to count them
+            QCOMPARE(dm->qa.rowCount(), count);
     }
 
     void secondImportReplacesTheFirst()
     {
         importCsvFile(*dm, write(kHeader + goodLines(50)));
         importCsvFile(*dm, write(kHeader + "2024/7/1,29.4,8,1\r\n2024/7/2,31.4,8,1\r\n"));
-        QCOMPARE(tableRows(*dm), (QStringList{"1|2024|7|1|294|1", "2|2024|7|2|314|1"}));
+        QCOMPARE(tableRows(*dm), (QStringList{"1|2024|7|1|294|<null>", "2|2024|7|2|314|<null>"}));
         QCOMPARE(dm->qa.rowCount(), 2);
-    }
-
-    void failuresChangeNothing_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("fragment");
-        QTest::newRow("bad line in the middle of 1000")
-            << kHeader + goodLines(500) + "2023/2/30,9.8,8,1\r\n" + goodLines(500, 2010) << "507 行目";
-        QTest::newRow("quote and SQL")
-            << kHeader + goodLines(3) + "2023/1/5,9.8'); delete from tavo; --,8\r\n" << "10 行目";
-        QTest::newRow("two decimals") << kHeader + "2023/1/5,12.34,8\r\n" << "12.34";
-        QTest::newRow("10 MB line") << kHeader + QByteArray(10 << 20, '7') << "7 行目";
-    }
-    void failuresChangeNothing()
-    {
-        QFETCH(QByteArray, content);
-        QFETCH(QString, fragment);
-        importCsvFile(*dm, write(kHeader + goodLines(20)));
-        const QStringList before = tableRows(*dm);
-        try {
-            importCsvFile(*dm, write(content));
-            QFAIL("no error");
-        } catch (const TavoError &e) {
-            QVERIFY2(e.message().contains(fragment), qPrintable(e.message()));
-            QVERIFY(e.message().contains(QStringLiteral("data.csv")));
-        }
-        QCOMPARE(tableRows(*dm), before);
-        QVERIFY(dm->qa.isOpen());
-        QCOMPARE(dm->qa.rowCount(), 20);
-    }
-
-    void missingFileChangesNothing()
-    {
-        importCsvFile(*dm, write(kHeader + goodLines(3)));
-        const QString path = dir.filePath(QStringLiteral("nowhere/data.csv"));
-        try {
-            importCsvFile(*dm, path);
-            QFAIL("no error");
-        } catch (const TavoError &e) {
-            QVERIFY(e.message().contains(path));
-            QVERIFY(e.message().contains(QStringLiteral("ファイルがありません")));
-        }
-        QCOMPARE(tableRows(*dm).size(), 3);
     }
 
     void endMessage_data()
@@ -219,7 +214,7 @@ private slots:
         for (int i = 0; i < 9; ++i)
             dm->qa.next();
         QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("cnt")), 10.0);
-        QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("tavoh")), 99.0);
+        QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("tavoh")), 49.0); // 4.9 degrees
         for (int i = 0; i < 20; ++i)
             dm->qa.next();
         QCOMPARE(dm->qa.recNo(), 11);
@@ -228,7 +223,7 @@ private slots:
         const auto rows = dm->readRows();
         QCOMPARE(rows.size(), std::size_t(12));
         QCOMPARE(rows[0].dy, 1990.0);
-        QCOMPARE(rows[11].tavoh, 111.0);
+        QCOMPARE(rows[11].tavoh, 61.0); // 6.1 degrees
     }
 };
 

@@ -1,9 +1,11 @@
 // The import is all or nothing: after a first good import, every fault below
-// (the database refusing a statement, a read error, a file that changes while
-// it is read, a hostile or broken file) must end in a TavoError that says
-// where it went wrong, and leave the table, its schema and the view exactly
-// as they were.
+// (a file that cannot or must not be read, the database refusing a statement
+// or running out of memory, a read error, a file that changes or never ends
+// while it is read, a hostile or broken file) must end in a TavoError that
+// says where it went wrong, and leave the table, its schema and the view
+// exactly as they were.
 #include "CsvFixtures.h"
+#include "StoreState.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "common/TavoError.h"
@@ -12,16 +14,27 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -33,61 +46,17 @@ const int kManyLines = qEnvironmentVariableIsSet("TAVO_MEMCHECK") ? 20000 : 1000
 
 const QByteArray kHeader = kAgencyHeader;
 
-QByteArray goodLines(int n, int startYear = 1990)
-{
-    return dataLines(QDate(startYear, 1, 1), n, [](int i) { return i % 40 - 5; });
-}
+// The limit the user is told: 64 MB.
+constexpr qint64 kLimit = 67108864;
+const QString kTooLarge = QStringLiteral("読み込めるのは 64 MB（67,108,864 バイト）までです");
 
 // Offset of the start of data line `record` (1 = the first after the header).
 qsizetype recordOffset(const QByteArray &file, int record)
 {
     qsizetype at = 0;
-    for (int line = 1; line < kHeaderLines + record; ++line)
+    for (int line = 1; line < 6 + record; ++line)
         at = file.indexOf('\n', at) + 1;
     return at;
-}
-
-QStringList queryRows(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("cannot read the store");
-    QStringList rows;
-    while (q.next()) {
-        QStringList fields;
-        for (int i = 0; i < q.record().count(); ++i)
-            fields << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-        rows << fields.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-// Everything a failed import must leave as it was.
-struct StoreState {
-    QStringList rows;   // every column with its storage class, in insertion order
-    QStringList schema; // tables, views and triggers
-    bool viewOpen = false;
-    QStringList view;   // the rows the grid shows
-};
-
-StoreState stateOf(Tdm &dm)
-{
-    StoreState s;
-    s.rows = queryRows(dm.csq, QStringLiteral("select cnt, typeof(cnt), dy, dm, dd, tavoh, typeof(tavoh), tyo "
-                                              "from tavo order by rowid"));
-    s.schema = queryRows(dm.csq, QStringLiteral("select type, name, sql from sqlite_master order by name"));
-    s.viewOpen = dm.qa.isOpen();
-    if (s.viewOpen) {
-        const int n = dm.qa.rowCount();
-        for (int r = 0; r < n; ++r) {
-            const QSqlRecord rec = dm.qa.model()->record(r);
-            QStringList fields;
-            for (int i = 0; i < rec.count(); ++i)
-                fields << rec.value(i).toString();
-            s.view << fields.join(QLatin1Char('|'));
-        }
-    }
-    return s;
 }
 
 // A device that delivers its content and then fails to read at `failAt`.
@@ -155,6 +124,109 @@ private:
     std::function<void()> FChange;
 };
 
+// A device that seems never to end: a pipe that keeps delivering, or a file
+// that keeps growing past the size it had when it was opened. It does end
+// after 256 MB, so that an import without a limit fails instead of hanging.
+class EndlessDevice : public QIODevice {
+public:
+    explicit EndlessDevice(bool sequential)
+        : FSequential(sequential)
+    {
+    }
+    bool isSequential() const override { return FSequential; }
+    qint64 size() const override { return FSequential ? 0 : 1000; }
+    qint64 delivered() const { return FDelivered; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, (qint64(256) << 20) - FDelivered);
+        memset(data, '7', size_t(n));
+        FDelivered += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool FSequential;
+    qint64 FDelivered = 0;
+};
+
+#ifdef Q_OS_UNIX
+// Fails the test instead of hanging it when the import blocks on the FIFO at
+// path: after a generous time, writers open and close the FIFO until the
+// import returns, which ends a blocked open or read.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(const QString &path)
+        : FPath(QFile::encodeName(path))
+        , FThread([this] { watch(); })
+    {
+    }
+    ~FifoWatchdog() { stop(); }
+    FifoWatchdog(const FifoWatchdog &) = delete;
+    FifoWatchdog &operator=(const FifoWatchdog &) = delete;
+
+    // Whether the import had to be released.
+    bool stop()
+    {
+        {
+            const std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FWake.notify_one();
+        if (FThread.joinable())
+            FThread.join();
+        return FFired;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(FMutex);
+        if (FWake.wait_for(lock, std::chrono::seconds(30), [this] { return FDone; }))
+            return;
+        FFired = true;
+        do {
+            const int fd = ::open(FPath.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        } while (!FWake.wait_for(lock, std::chrono::milliseconds(100), [this] { return FDone; }));
+    }
+
+    QByteArray FPath;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::atomic<bool> FFired = false;
+    std::thread FThread;
+};
+
+// The superuser reads any file: while this lives, a test run by the
+// superuser acts as the user "nobody".
+class NotSuperuser {
+public:
+    NotSuperuser()
+    {
+        if (const struct passwd *nobody = ::getpwnam("nobody"); nobody && ::geteuid() == 0)
+            FSwitched = ::seteuid(nobody->pw_uid) == 0;
+    }
+    ~NotSuperuser()
+    {
+        if (FSwitched && ::seteuid(0) != 0)
+            qFatal("cannot become the superuser again");
+    }
+    NotSuperuser(const NotSuperuser &) = delete;
+    NotSuperuser &operator=(const NotSuperuser &) = delete;
+
+private:
+    bool FSwitched = false;
+};
+#endif
+
+// What stands where data.csv is looked for.
+enum class FileKind { Missing, Folder, Fifo, Device, LinkToDevice, LinkToFile, Unreadable, TooLarge, AtTheLimit };
+
 void rewrite(const QString &path, const QByteArray &content)
 {
     QFile f(path);
@@ -176,6 +248,8 @@ int denyReadingTyoOnce(void *denials, int action, const char *table, const char 
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(FileKind)
 
 class TestImportFaults : public QObject {
     Q_OBJECT
@@ -243,6 +317,8 @@ private slots:
         sqlite3_hard_heap_limit64(0);
         dm.reset();
         QFile::remove(path());
+        QDir(dir.path()).rmdir(kName);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void databaseRefuses_data()
@@ -295,31 +371,40 @@ private slots:
         verifyRefused(error, {kName});
     }
 
-    void outOfMemory_data()
-    {
-        QTest::addColumn<int>("headroomKb");
-        for (int kb : {64, 256, 512, 1024, 2048, 8192})
-            QTest::addRow("%d KB left", kb) << kb;
-    }
-    // Whichever step runs out of memory, the import either completes or
-    // leaves the rows as they were; only the view may stay closed, as
-    // reopening it needs memory too.
+    // SQLite's own way to test out of memory: raise the heap limit step by
+    // step from nothing until the import succeeds, so that one allocation
+    // after another fails. An in-memory database holds every page in its
+    // heap, and the new rows' texts alone (year 4, month 1, day 1,
+    // temperature 2 characters at least) take 8 bytes a row: below that
+    // every step must fail, and each must fail cleanly. The view may stay
+    // closed when even reopening it runs out of memory; it then shows the
+    // old rows once reopened.
     void outOfMemory()
     {
-        QFETCH(int, headroomKb);
         if (sqlite3_memory_used() == 0)
-            QSKIP("this SQLite keeps no memory statistics");
-        sqlite3_hard_heap_limit64(sqlite3_memory_used() + headroomKb * 1024);
-        const QString error = importError(kHeader + goodLines(20000));
-        sqlite3_hard_heap_limit64(0);
-        if (error.isEmpty()) {
-            QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*) from tavo")), QStringList{"20000"});
-            QCOMPARE(dm->qa.rowCount(), 20000);
-            return;
+            QSKIP("this SQLite keeps no memory statistics, so it has no heap limit either");
+        constexpr int kRows = 1000;
+        constexpr qint64 kStep = 2048;
+        const QByteArray file = kHeader + goodLines(kRows);
+        qint64 headroom = 0;
+        for (;; headroom += kStep) {
+            QVERIFY2(headroom <= 8 << 20, "the import of 1000 rows needs more than 8 MB");
+            sqlite3_hard_heap_limit64(sqlite3_memory_used() + headroom);
+            const QString error = importError(file);
+            sqlite3_hard_heap_limit64(0);
+            if (error.isEmpty())
+                break;
+            if (!dm->qa.isOpen())
+                dm->openView();
+            verifyRefused(error, {kName});
+            if (QTest::currentTestFailed()) {
+                qInfo("with %lld bytes of headroom: %s", headroom, qPrintable(error));
+                return;
+            }
         }
-        if (!dm->qa.isOpen())
-            dm->openView();
-        verifyRefused(error, {kName});
+        QVERIFY2(headroom >= kRows * 8, qPrintable(QStringLiteral("succeeded with %1 bytes").arg(headroom)));
+        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*), max(cnt) from tavo")), QStringList{"1000|1000"});
+        QCOMPARE(dm->qa.rowCount(), kRows);
     }
 
     // Refreshing the view is the import's last step; when it fails, the new
@@ -356,17 +441,126 @@ private slots:
         verifyRefused(importError(in), {kName, "injected read error"});
     }
 
-    void unreadableFile()
+    // Only a regular file is read; a FIFO must not block, a device must not
+    // be read without end, and a file above 64 MB is refused before reading.
+    void fileKinds_data()
     {
-        QVERIFY(QDir(dir.path()).mkdir(kName)); // a folder where the file should be
-        try {
-            importCsvFile(*dm, path());
-            QFAIL("a folder was imported");
-        } catch (const TavoError &e) {
-            QVERIFY2(e.message().contains(path()), qPrintable(e.message()));
+        QTest::addColumn<FileKind>("kind");
+        QTest::addColumn<QStringList>("fragments"); // empty: the file is imported
+        const QString notRegular = QStringLiteral("を開けません: 通常のファイルではありません（パイプや装置は読み込めません）");
+        QTest::newRow("missing") << FileKind::Missing << QStringList{"を開けません: ファイルがありません"};
+        QTest::newRow("folder") << FileKind::Folder << QStringList{"を開けません: ファイルではなくフォルダーです"};
+        QTest::newRow("FIFO") << FileKind::Fifo << QStringList{notRegular};
+        QTest::newRow("/dev/zero") << FileKind::Device << QStringList{notRegular};
+        QTest::newRow("link to /dev/zero") << FileKind::LinkToDevice << QStringList{notRegular};
+        QTest::newRow("link to a file") << FileKind::LinkToFile << QStringList{};
+        QTest::newRow("no permission") << FileKind::Unreadable
+                                       << QStringList{"を開けません: アクセスする権限がありません"};
+        QTest::newRow("one byte above 64 MB")
+            << FileKind::TooLarge
+            << QStringList{"は大きすぎるため読み込めません（67,108,865 バイト）。" + kTooLarge};
+        // Read whole: one line of NUL bytes, the first header line.
+        QTest::newRow("64 MB") << FileKind::AtTheLimit
+                               << QStringList{"にデータの行が見つかりません（全 1 行）\n先頭の 6 行は見出し"};
+    }
+    void fileKinds()
+    {
+        QFETCH(FileKind, kind);
+        QFETCH(QStringList, fragments);
+        QString target = path();
+#ifdef Q_OS_UNIX
+        std::optional<NotSuperuser> asUser;
+#endif
+        const auto sized = [&](qint64 size) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(size)); // sparse: no 64 MB written
+        };
+        switch (kind) {
+        case FileKind::Missing:
+            target = dir.filePath(QStringLiteral("nowhere/data.csv"));
+            break;
+        case FileKind::Folder:
+            QVERIFY(QDir(dir.path()).mkdir(kName));
+            break;
+        case FileKind::Fifo:
+#ifdef Q_OS_UNIX
+            QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+            break;
+#else
+            QSKIP("FIFOs are a Unix thing");
+#endif
+        case FileKind::Device:
+        case FileKind::LinkToDevice:
+            if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
+                QSKIP("no /dev/zero here");
+            if (kind == FileKind::Device)
+                target = QStringLiteral("/dev/zero");
+            else
+                QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
+            break;
+        case FileKind::LinkToFile:
+            QVERIFY(QFile::link(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"), target));
+            break;
+        case FileKind::Unreadable:
+            rewrite(target, kHeader + goodLines(3));
+            QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
+            // Others may pass through the folder, but not read the file.
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther));
+#ifdef Q_OS_UNIX
+            asUser.emplace();
+            if (::geteuid() == 0)
+                QSKIP("the superuser reads any file, and cannot act as \"nobody\" here");
+#endif
+            break;
+        case FileKind::TooLarge:
+            sized(kLimit + 1);
+            break;
+        case FileKind::AtTheLimit:
+            sized(kLimit);
+            break;
         }
-        verifyUnchanged();
-        QVERIFY(QDir(path()).removeRecursively());
+        if (QTest::currentTestFailed())
+            return;
+
+        QString error;
+        ImportSummary s;
+        {
+#ifdef Q_OS_UNIX
+            FifoWatchdog watchdog(target);
+#endif
+            try {
+                s = importCsvFile(*dm, target);
+            } catch (const TavoError &e) {
+                error = e.message();
+            }
+#ifdef Q_OS_UNIX
+            QVERIFY2(!watchdog.stop(), "the import blocked on a FIFO");
+            asUser.reset();
+#endif
+        }
+        if (fragments.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(s.count, 5);
+            QCOMPARE(tableRows(*dm).last(), QStringLiteral("5|2024|7|5|355|<null>"));
+            return;
+        }
+        verifyRefused(error, fragments << target);
+    }
+
+    // A device or a growing file is read no further than the limit.
+    void endlessInput_data()
+    {
+        QTest::addColumn<bool>("sequential");
+        QTest::newRow("a pipe that never ends") << true;
+        QTest::newRow("a file that keeps growing") << false;
+    }
+    void endlessInput()
+    {
+        QFETCH(bool, sequential);
+        EndlessDevice in(sequential);
+        QVERIFY(in.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        verifyRefused(importError(in), {kName, "は大きすぎるため読み込めません（64 MB を超えています）。" + kTooLarge});
+        QVERIFY2(in.delivered() <= kLimit + 1, qPrintable(QString::number(in.delivered())));
     }
 
     // Someone saves or downloads data.csv again while the import reads it.
@@ -395,113 +589,31 @@ private slots:
         verifyRefused(importError(in), {kName});
     }
 
-    void badInputs_data()
+    void refusedFiles_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QStringList>("fragments"); // empty: the file is good
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("last");
-
-        const auto bad = [](const char *name, const QByteArray &content, const QStringList &fragments) {
-            QTest::newRow(name) << content << fragments << 0 << QString();
-        };
-        const auto good = [](const char *name, const QByteArray &content, int count, const QString &last) {
-            QTest::newRow(name) << content << QStringList() << count << last;
-        };
-        const QByteArray day = "2024/7/1,29.4,8,1\r\n";
-
-        QByteArray garbage(64 * 1024, Qt::Uninitialized);
-        QRandomGenerator random(20240701);
-        random.fillRange(reinterpret_cast<quint32 *>(garbage.data()), garbage.size() / 4);
-        bad("binary garbage", kHeader + garbage, {"行目"});
-        bad("NUL inside a temperature", kHeader + QByteArray("2024/7/1,29\0.4,8,1\r\n", 19), {"7 行目", "\\x00"});
-        bad("NUL bytes only", kHeader + QByteArray(4096, '\0'), {"7 行目", "\\x00"});
-
-        const QString text = QStringLiteral("ダウンロードした時刻：2024/07/22\r\n\r\n,東京\r\n年月日,最高気温\r\n,\r\n,品質\r\n")
-                             + QString::fromLatin1(day);
-        QByteArray utf16le("\xff\xfe"), utf16be("\xfe\xff");
-        for (QChar c : text) {
-            utf16le += char(c.unicode() & 0xff), utf16le += char(c.unicode() >> 8);
-            utf16be += char(c.unicode() >> 8), utf16be += char(c.unicode() & 0xff);
-        }
-        bad("UTF-16LE", utf16le, {"7 行目", "\\x00"});
-        bad("UTF-16BE", utf16be, {"7 行目", "\\x00"});
-        // The BOM sits in the first header line, which is never read.
-        good("UTF-8 with BOM", "\xef\xbb\xbf" + text.toUtf8() + "2024/7/2,31.4,8,1", 2, "2|2024|7|2|314|<null>");
-
-        bad("10 MB line without line end", kHeader + QByteArray(10 << 20, '7'), {"7 行目", "…"});
-        const QByteArray many = kHeader + goodLines(kManyLines, 1000);
-        const QDate lastDay = QDate(1000, 1, 1).addDays(kManyLines - 1);
-        good("a million lines", many, kManyLines,
-             QStringLiteral("%1|%2|%3|%4|%5%6|<null>")
-                 .arg(kManyLines)
-                 .arg(lastDay.year())
-                 .arg(lastDay.month())
-                 .arg(lastDay.day())
-                 .arg((kManyLines - 1) % 40 - 5)
-                 .arg((kManyLines - 1) % 10));
-        const QByteArray badLast = lastDay.addDays(1).toString(QStringLiteral("yyyy/M/d,x")).toLatin1();
-        bad("a million lines and a bad last one", many + badLast,
-            {QStringLiteral("%1 行目").arg(kHeaderLines + kManyLines + 1), QString::fromLatin1(badLast)});
-
-        bad("quoted fields", kHeader + "\"2024/7/1\",\"29.4\",\"8\",\"1\"\r\n", {"7 行目"});
-        bad("SQL in the year", kHeader + "'; drop table tavo; --/7/1,29.4,8,1\r\n", {"7 行目", "drop table"});
-        bad("SQL in the month", kHeader + day + "2024/7'); delete from tavo; --/2,29.4,8,1\r\n",
-            {"8 行目", "delete from"});
-        bad("SQL in the day", kHeader + "2024/7/1' or '1'='1,29.4,8,1\r\n", {"7 行目", "or '1'='1"});
-        bad("SQL in the temperature", kHeader + "2024/7/1,29.4'); drop table tavo; --,8,1\r\n", {"7 行目"});
-        bad("semicolons as separators", kHeader + "2024;7;1;29.4;8;1\r\n", {"7 行目", "2024;7;1"});
-        good("SQL in the ignored fields", kHeader + "2024/7/1,29.4,8'); drop table tavo; --,\"1\";\r\n", 1,
-             "1|2024|7|1|294|<null>");
-        good("SQL in the header", "'); drop table tavo; --\r\n\"\r\n;\r\n'\r\n\r\n\r\n" + day, 1,
-             "1|2024|7|1|294|<null>");
-
-        bad("30 February", kHeader + day + "2023/2/30,9.8,8,1\r\n", {"8 行目", "2023/2/30"});
-        bad("month 13", kHeader + "2023/13/1,9.8,8,1\r\n", {"7 行目", "2023/13/1"});
-        bad("year 0", kHeader + "0000/1/1,9.8,8,1\r\n", {"7 行目", "0000/1/1"});
-        bad("29 February 1900", kHeader + "1900/2/29,9.8,8,1\r\n", {"7 行目", "1900/2/29"});
-        good("29 February 2000", kHeader + "2000/2/29,9.8,8,1\r\n", 1, "1|2000|2|29|98|<null>");
-
-        bad("tenths beyond 32 bits", kHeader + "2024/7/1,214748364.8,8,1\r\n", {"7 行目", "214748364.8"});
-        bad("tenths below 32 bits", kHeader + "2024/7/1,-214748364.9,8,1\r\n", {"7 行目", "-214748364.9"});
-        bad("twenty digits", kHeader + "2024/7/1,99999999999999999999,8,1\r\n", {"7 行目"});
-        good("lowest 32-bit tenths", kHeader + "2024/7/1,-214748364.8,8,1\r\n", 1,
-             "1|2024|7|1|-2147483648|<null>");
+        QTest::addColumn<QStringList>("fragments");
+        for (const RefusedFile &f : refusedFileCases())
+            QTest::newRow(f.name) << f.content << f.fragments;
+        const QDate next = QDate(1000, 1, 1).addDays(kManyLines);
+        const QByteArray badLast = next.toString(QStringLiteral("yyyy/M/d,x")).toLatin1();
+        QTest::newRow("a million lines and a bad last one")
+            << kHeader + goodLines(kManyLines, 1000) + badLast
+            << QStringList{QStringLiteral("%1 行目").arg(6 + kManyLines + 1), QString::fromLatin1(badLast)};
     }
-    void badInputs()
+    void refusedFiles()
     {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, fragments);
         rewrite(path(), content);
         QString error;
-        ImportSummary s;
         try {
-            s = importCsvFile(*dm, path());
+            importCsvFile(*dm, path());
         } catch (const TavoError &e) {
             error = e.message();
         }
-        if (!fragments.isEmpty()) {
-            QVERIFY2(error.size() < 500, "the message is too long for a message box");
-            verifyRefused(error, fragments << path());
-            return;
-        }
-
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QFETCH(int, count);
-        QFETCH(QString, last);
-        QCOMPARE(s.count, count);
-        // Numbered 1..n without gaps, every row complete, nothing else in the store.
-        const qint64 n = count;
-        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*), min(cnt), max(cnt), sum(cnt), "
-                                                   "count(distinct cnt), count(dy), count(tavoh), count(tyo) "
-                                                   "from tavo")),
-                 QStringList{QStringLiteral("%1|1|%1|%2|%1|%1|%1|0").arg(n).arg(n * (n + 1) / 2)});
-        QCOMPARE(queryRows(dm->csq, QStringLiteral("select cnt, dy, dm, dd, tavoh, tyo from tavo "
-                                                   "order by rowid desc limit 1")),
-                 QStringList{last});
-        QCOMPARE(queryRows(dm->csq, QStringLiteral("select type, name, sql from sqlite_master order by name")),
-                 before.schema);
-        QVERIFY(dm->qa.isOpen());
+        QVERIFY2(error.size() < 500, "the message is too long for a message box");
+        verifyRefused(error, fragments << path());
     }
 };
 

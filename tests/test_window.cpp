@@ -568,22 +568,30 @@ private slots:
         QVERIFY(!form->network());
         QVERIFY(form->a04img->picture().isNull());
 
-        // An empty file loads no records: the previous network and drawing stay.
+        // A file without data lines is refused and changes nothing: the ten
+        // records, their count and extremes, the network and its drawing
+        // stay, and "学習" then trains on those ten records.
         writeData(kHeader + days(QDate(2024, 1, 1), 10));
         form->a07rdB->click();
         form->a02lnb->click();
         TVelFann *trained = form->network();
         const QImage drawing = form->a04img->picture();
+        QVERIFY(trained && !drawing.isNull());
         writeData(kHeader);
         messages.clear();
         form->a07rdB->click();
-        QCOMPARE(form->c01mxL2->text(), QStringLiteral("-"));
-        QCOMPARE(form->c02mnL2->text(), QStringLiteral("-"));
-        QCOMPARE(form->c03knL2->text(), QStringLiteral("0"));
-        form->a02lnb->click();
-        QCOMPARE(messages, (QStringList{"0件  読込を終了しました", "ﾃﾞｰﾀの読込をお願いします｡"}));
+        QCOMPARE(errors, QStringList{"ファイル「data.csv」にデータの行が見つかりません（全 6 行）\n"
+                                     "先頭の 6 行は見出しで、日ごとの行は 7 行目からです"});
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(form->c01mxL2->text(), QStringLiteral("297"));
+        QCOMPARE(form->c02mnL2->text(), QStringLiteral("50"));
+        QCOMPARE(form->c03knL2->text(), QStringLiteral("10"));
+        QCOMPARE(dm->qa.rowCount(), 10);
         QCOMPARE(form->network(), trained);
         QCOMPARE(form->a04img->picture(), drawing);
+        form->a02lnb->click();
+        QCOMPARE(messages.value(0), QStringLiteral("10件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
+        QVERIFY(form->network());
     }
 
     void forecastBeforeTrainingDoesNothing()

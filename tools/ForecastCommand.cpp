@@ -6,6 +6,8 @@
 
 #include <QDate>
 
+#include <exception>
+#include <new>
 #include <optional>
 
 namespace {
@@ -69,6 +71,36 @@ Options parse(const QStringList &args)
 
 QString degrees(std::int32_t tenths) { return QString::number(tenths / 10.0, 'f', 1); }
 
+QString counted(std::int32_t n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+// "362 records, highest 35.2 °C, lowest -1.5 °C, 3 missing observations and
+// 1 blank line skipped": what the window's end message counts, in English.
+QString summaryLine(const ImportSummary &s)
+{
+    QString line = QStringLiteral("%1, highest %2 °C, lowest %3 °C")
+                       .arg(counted(s.count, "record", "records"), degrees(*s.highest), degrees(*s.lowest));
+    QStringList skipped;
+    if (s.missing > 0)
+        skipped << counted(s.missing, "missing observation", "missing observations");
+    if (s.blank > 0)
+        skipped << counted(s.blank, "blank line", "blank lines");
+    if (!skipped.isEmpty())
+        line += QStringLiteral(", %1 skipped").arg(skipped.join(QStringLiteral(" and ")));
+    return line;
+}
+
+// A failure: its message after the program's name on standard error, and
+// the status of bad input.
+int fail(QTextStream &err, const QString &message)
+{
+    err << "tavo-forecast: " << message << '\n';
+    err.flush();
+    return kExitBadInput;
+}
+
 } // namespace
 
 QString forecastCommandHelp()
@@ -80,8 +112,8 @@ QString forecastCommandHelp()
         "temperatures as downloaded from the Japan Meteorological Agency, trains the same\n"
         "3-3-1 network as the tavo window (100 passes over the records in file order) and\n"
         "prints its forecast for 366 days, one line per day: YYYY-MM-DD,temperature (degrees\n"
-        "Celsius, two decimals). The number of records and the highest and lowest temperature\n"
-        "go to standard error.\n"
+        "Celsius, two decimals). The number of records, the highest and lowest temperature and\n"
+        "the skipped lines (missing observations, blank lines) go to standard error.\n"
         "\n"
         "  --from YYYY-MM-DD  first day of the forecast (default: today)\n"
         "  --seed N           seed of the random starting weights; the same file and seed\n"
@@ -89,22 +121,22 @@ QString forecastCommandHelp()
         "  --diagram FILE     also write the drawing of the trained network as a PNG image\n"
         "  --help             show this text\n"
         "\n"
-        "Exit status: 0 success, 1 bad input (the message names the file or the line),\n"
-        "2 wrong usage.\n"
+        "Exit status: 0 success, 1 bad input (the message names the file or the line) or\n"
+        "not enough memory, 2 wrong usage.\n"
         "\n"
         "使い方: tavo-forecast [--from 年-月-日] [--seed 数] [--diagram 図.png] [CSVファイル]\n"
         "\n"
         "気象庁からダウンロードした日最高気温の CSV（省略時は今のフォルダーの data.csv）を読み込み、\n"
         "tavo の画面と同じネットワーク（3-3-1、記録の順に 100 回）で学習して、366 日分の予想を\n"
-        "1 日 1 行「年-月-日,気温」（摂氏、小数 2 桁）で標準出力に書きます。件数と最高・最低気温は\n"
-        "標準エラーに書きます。\n"
+        "1 日 1 行「年-月-日,気温」（摂氏、小数 2 桁）で標準出力に書きます。件数と最高・最低気温、\n"
+        "除外した行（欠測・空行）は標準エラーに書きます。\n"
         "\n"
         "  --from 年-月-日   予想の初日（省略時は今日）\n"
         "  --seed 数         重みの初期値の乱数の種。同じファイルと種なら同じ結果になります\n"
         "  --diagram ファイル 学習したネットワークの図を PNG で保存します\n"
         "  --help            この説明を表示します\n"
         "\n"
-        "終了コード: 0 成功、1 入力の誤り（ファイル名か行番号を表示）、2 使い方の誤り\n");
+        "終了コード: 0 成功、1 入力の誤り（ファイル名か行番号を表示）またはメモリ不足、2 使い方の誤り\n");
 }
 
 int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -113,23 +145,23 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
         out << forecastCommandHelp();
         return kExitOk;
     }
-    Options o;
+    // Like the window, out of memory and any other standard exception end
+    // the command with a message instead of terminating the process.
     try {
-        o = parse(arguments);
-    } catch (const UsageError &e) {
-        err << "tavo-forecast: " << e.message << "\nTry 'tavo-forecast --help'.\n";
-        return kExitUsage;
-    }
+        Options o;
+        try {
+            o = parse(arguments);
+        } catch (const UsageError &e) {
+            err << "tavo-forecast: " << e.message << "\nTry 'tavo-forecast --help'.\n";
+            return kExitUsage;
+        }
 
-    try {
         Tdm dm;
         dm.createTable();
         dm.openView();
+        // A file without records is refused by the import itself.
         const ImportSummary s = importCsvFile(dm, o.csv);
-        if (s.count == 0)
-            throw TavoError(QStringLiteral("ファイル「%1」に記録がありません。ﾃﾞｰﾀの読込をお願いします｡").arg(o.csv));
-        err << s.count << " records, highest " << degrees(*s.highest) << " °C, lowest " << degrees(*s.lowest)
-            << " °C\n";
+        err << summaryLine(s) << '\n';
         err.flush();
 
         std::unique_ptr<TVelFann> net = createForecastNetwork(o.seed);
@@ -149,8 +181,11 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
             out << p.date.toString(Qt::ISODate) << ',' << QString::number(p.temperature, 'f', 2) << '\n';
         out.flush();
     } catch (const TavoError &e) {
-        err << "tavo-forecast: " << e.message() << '\n';
-        return kExitBadInput;
+        return fail(err, e.message());
+    } catch (const std::bad_alloc &) {
+        return fail(err, QStringLiteral("メモリが足りません。処理を中止しました。"));
+    } catch (const std::exception &e) {
+        return fail(err, QStringLiteral("予期しないエラーが発生しました: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     return kExitOk;
 }

@@ -3,7 +3,8 @@
 #include <QStringList>
 #include <QTextStream>
 
-// Exit statuses of tavo-forecast.
+// Exit statuses of tavo-forecast; every failure other than wrong usage
+// (bad input, out of memory) gives kExitBadInput.
 enum ForecastExit { kExitOk = 0, kExitBadInput = 1, kExitUsage = 2 };
 
 // Runs `tavo-forecast [--from YYYY-MM-DD] [--seed N] [--diagram FILE.png] [CSV]`
