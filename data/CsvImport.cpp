@@ -249,6 +249,12 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
             continue;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        // Data lines ended by CR alone would read as one line whose ignored
+        // fields swallow every later day: one record imported, the rest lost.
+        if (line.find('\r') != std::string_view::npos) {
+            throw TavoError(lineError(displayName, lineNo, line,
+                                      QStringLiteral("行の途中に CR があります。行は LF か CRLF で区切られている必要があります")));
+        }
 
         const CsvLine r = parseCsvLine(line);
         switch (r.kind) {

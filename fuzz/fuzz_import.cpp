@@ -109,7 +109,8 @@ struct Oracle {
             if (line.ends_with('\r'))
                 line.remove_suffix(1);
             const CsvLine r = parseCsvLine(line);
-            if (r.kind == LineKind::Bad) {
+            // A CR left inside a line (days ended by CR alone) makes it bad too.
+            if (r.kind == LineKind::Bad || line.find('\r') != std::string_view::npos) {
                 badLine = lineNo;
                 return;
             }

@@ -76,6 +76,9 @@ inline QList<RefusedFile> refusedFileCases()
     // Old Mac line ends: the whole file is one header line.
     add("CR-only line ends", QByteArray(header).replace("\r\n", "\r") + "2024/7/1,29.4,8,1\r2024/7/2,31.4,8,1\r",
         {"（全 1 行）\n行末が CR だけです。行は LF か CRLF で区切られている必要があります"});
+    // Header lines with CRLF, days with CR alone: one line holding every day.
+    add("CR-only line ends after the header", header + "2024/7/1,29.4,8,1\r2024/7/2,31.4,8,1\r2024/7/3,33.3,8,1\r\n",
+        {"の 7 行目を読み込めません: 行の途中に CR があります", "2024/7/1,29.4,8,1\\x0d2024/7/2"});
 
     // Bad lines: the line number and the line.
     add("bad line in the middle of 1000", header + goodLines(500) + "2023/2/30,9.8,8,1\r\n" + goodLines(500, 2010),
