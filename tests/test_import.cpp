@@ -218,8 +218,10 @@ private slots:
         for (int i = 0; i < 20; ++i)
             dm->qa.next();
         QCOMPARE(dm->qa.recNo(), 11);
-        QCOMPARE(dm->qa.displayWidth(QStringLiteral("TYO")), 12);
-        QCOMPARE(dm->qa.displayWidth(QStringLiteral("DM")), 3);
+        // The display widths every opening of the view gives its fields, in characters.
+        const QList<std::pair<QString, int>> widths{{"CNT", 5}, {"DY", 5}, {"DM", 3}, {"DD", 3}, {"TAVOH", 3}, {"TYO", 12}};
+        for (const auto &[field, chars] : widths)
+            QCOMPARE(dm->qa.displayWidth(field), chars);
         const auto rows = dm->readRows();
         QCOMPARE(rows.size(), std::size_t(12));
         QCOMPARE(rows[0].dy, 1990.0);

@@ -833,6 +833,38 @@ private slots:
         QTEST(fitPicture(QSize(377, 201), picture), "drawn");
     }
 
+    // The box paints its picture at its top-left corner, enlarged pixel by
+    // pixel: a 2 x 2 checkerboard becomes four flat 100-pixel squares of the
+    // 201 x 201 drawn square, with no grey of a smoothed edge between them.
+    void pictureIsPaintedTopLeftByNearestPixel()
+    {
+        QImage checker(2, 2, QImage::Format_RGB32);
+        checker.setPixel(0, 0, qRgb(0, 0, 0));
+        checker.setPixel(1, 1, qRgb(0, 0, 0));
+        checker.setPixel(1, 0, qRgb(255, 255, 255));
+        checker.setPixel(0, 1, qRgb(255, 255, 255));
+        TImageBox box;
+        box.resize(377, 201);
+        box.setPicture(checker);
+        QImage shown(box.size(), QImage::Format_RGB32);
+        shown.fill(qRgb(0, 255, 0));
+        box.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QCOMPARE(shown.pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(shown.pixel(99, 99), qRgb(0, 0, 0));
+        QCOMPARE(shown.pixel(102, 0), qRgb(255, 255, 255));
+        QCOMPARE(shown.pixel(200, 200), qRgb(0, 0, 0));
+        QCOMPARE(shown.pixel(201, 0), qRgb(0, 255, 0)); // right of the picture: not painted
+        QCOMPARE(shown.pixel(376, 200), qRgb(0, 255, 0));
+        for (int y = 0; y < 201; ++y) {
+            for (int x = 0; x < 201; ++x) {
+                const QRgb p = shown.pixel(x, y);
+                if (p != qRgb(0, 0, 0) && p != qRgb(255, 255, 255))
+                    QFAIL(qPrintable(QStringLiteral("a blended pixel at %1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+
     // A training run that learned nothing useful says so in one box, after
     // the start message and after the drawing; one that learned says nothing.
     void trainingWarningAfterTheDrawing()
