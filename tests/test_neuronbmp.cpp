@@ -1,3 +1,4 @@
+#include "NetworkWeights.h"
 #include "common/TavoError.h"
 #include "net/VelFann.h"
 
@@ -14,17 +15,10 @@ const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
 const QRgb kOrange = qRgb(255, 153, 0);
 
-std::vector<TFann_Connection> connections(TVelFann &net)
-{
-    std::vector<TFann_Connection> c(net.GetTotalConnections());
-    net.GetConnectionArray(c);
-    return c;
-}
-
 // Gives every connection the same weight, and the last one its own.
 void setWeights(TVelFann &net, float all, float last)
 {
-    auto c = connections(net);
+    auto c = connectionsOf(net);
     for (auto &x : c)
         x.weight = all;
     c.back().weight = last;

@@ -5,6 +5,7 @@
 
 #include "bench/plain_fann_train.h"
 #include "CsvFixtures.h"
+#include "NetworkWeights.h"
 #include "common/TavoError.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
@@ -30,16 +31,6 @@ const std::vector<Sample> kSamples{
     {{0.33f, 0.99f, 0.57f}, {0.66f}}, {{0.01f, 0.27f, 0.75f}, {0.18f}}, {{0.48f, 0.55f, 0.33f}, {0.90f}},
     {{0.62f, 0.12f, 0.11f}, {0.43f}},
 };
-
-std::vector<float> weightsOf(TVelFann &net)
-{
-    std::vector<TFann_Connection> c(net.GetTotalConnections());
-    net.GetConnectionArray(c);
-    std::vector<float> w;
-    for (const auto &x : c)
-        w.push_back(x.weight);
-    return w;
-}
 
 // The plain C loop, fed the samples at the given indices in that order in
 // each of its 100 passes.

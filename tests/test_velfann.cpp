@@ -1,3 +1,4 @@
+#include "NetworkWeights.h"
 #include "common/TavoError.h"
 #include "net/VelFann.h"
 
@@ -94,16 +95,6 @@ LibrarySettings librarySettings(TVelFann &net)
     return s;
 }
 
-std::vector<float> weights(TVelFann &net)
-{
-    std::vector<TFann_Connection> c(net.GetTotalConnections());
-    net.GetConnectionArray(c);
-    std::vector<float> w;
-    for (const auto &x : c)
-        w.push_back(x.weight);
-    return w;
-}
-
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
     const QString path = dir.filePath(name);
@@ -164,7 +155,7 @@ private slots:
         // 31 x 30 + 31 = 961 weights: enough to reach near both ends.
         const std::array<std::uint32_t, 3> sizes{30, 30, 1};
         TVelFann net(sizes, 1.0f, 7u);
-        const std::vector<float> w = weights(net);
+        const std::vector<float> w = weightsOf(net);
         QCOMPARE(w.size(), std::size_t(961));
         const auto [lo, hi] = std::minmax_element(w.begin(), w.end());
         QVERIFY2(*lo >= -0.5f && *lo < -0.45f, qPrintable(QString::number(*lo)));
@@ -188,7 +179,7 @@ private slots:
         QCOMPARE(s.algorithm, int(FANN_TRAIN_RPROP));
         QCOMPARE(net.GetTrainingAlgorithm(), std::uint32_t(FANN_TRAIN_RPROP));
         QCOMPARE(net.GetMSE(), 0.0f);
-        for (const float w : weights(net))
+        for (const float w : weightsOf(net))
             QVERIFY2(w >= -0.5f && w <= 0.5f, qPrintable(QString::number(w)));
     }
 
@@ -309,8 +300,8 @@ private slots:
     void seedRepeatsTheWeights()
     {
         TVelFann a(k331, 1.0f, 42u), b(k331, 1.0f, 42u), c(k331, 1.0f, 43u);
-        QCOMPARE(weights(a), weights(b));
-        QVERIFY(weights(a) != weights(c));
+        QCOMPARE(weightsOf(a), weightsOf(b));
+        QVERIFY(weightsOf(a) != weightsOf(c));
     }
 
     void trainAndRunCheckTheirVectors()
@@ -319,10 +310,10 @@ private slots:
         const std::array<float, 3> in{0.24f, 0.6f, 0.5f};
         const std::array<float, 1> out{0.75f};
         const std::array<float, 3> inBefore = in;
-        const std::vector<float> w0 = weights(net);
+        const std::vector<float> w0 = weightsOf(net);
         net.Train(in, out);
         QCOMPARE(in, inBefore);
-        QVERIFY(weights(net) != w0);
+        QVERIFY(weightsOf(net) != w0);
         QVERIFY(net.GetMSE() > 0.0f);
 
         QVERIFY_THROWS_EXCEPTION(TavoRangeError, net.Train(std::span<const float>(), out));
@@ -370,7 +361,7 @@ private slots:
         QCOMPARE(loaded.GetTrainingAlgorithm(), std::uint32_t(FANN_TRAIN_RPROP));
         // The network itself runs with what the file holds.
         QCOMPARE(fann_get_learning_rate(loaded.libraryNetwork()), 0.3f);
-        QCOMPARE(weights(loaded), weights(original));
+        QCOMPARE(weightsOf(loaded), weightsOf(original));
 
         const std::array<float, 3> in{0.3f, 0.2f, 0.1f};
         std::array<float, 1> a{}, b{};
@@ -412,13 +403,13 @@ private slots:
         QTemporaryDir dir;
         const QString file = writeFile(dir, QStringLiteral("four.data"), kTrainingFile);
         TVelFann net(k331, 1.0f, 5u);
-        const std::vector<float> w0 = weights(net);
+        const std::vector<float> w0 = weightsOf(net);
         reports.clear();
         fann_set_callback(net.libraryNetwork(), recordReport);
 
         net.TrainOnFile(file, 7, 1e-4f);
 
-        QVERIFY(weights(net) != w0);
+        QVERIFY(weightsOf(net) != w0);
         QVERIFY(net.GetMSE() > 0.0f);
         // FANN reports on the first and the last epoch, and every 1000th.
         QCOMPARE(reports.size(), std::size_t(2));
@@ -465,7 +456,7 @@ private slots:
         else if (kind == QLatin1String("folder"))
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.data")));
         TVelFann net(k331, 1.0f);
-        const std::vector<float> w0 = weights(net);
+        const std::vector<float> w0 = weightsOf(net);
         try {
             net.TrainOnFile(file, 10, 0.0f);
             QFAIL("no error");
@@ -473,7 +464,7 @@ private slots:
             QVERIFY2(e.message().contains(QStringLiteral("「%1」").arg(file)), qPrintable(e.message()));
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
-        QCOMPARE(weights(net), w0);
+        QCOMPARE(weightsOf(net), w0);
     }
 };
 
