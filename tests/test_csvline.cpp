@@ -65,6 +65,10 @@ private slots:
         QTest::newRow("30 February") << QByteArray("2023/2/30,9.8,8") << LineKind::Bad << LineFault::Date;
         QTest::newRow("29 February, common year") << QByteArray("2023/2/29,9.8") << LineKind::Bad << LineFault::Date;
         QTest::newRow("month 13") << QByteArray("2023/13/1,9.8") << LineKind::Bad << LineFault::Date;
+        QTest::newRow("month 0") << QByteArray("2023/0/1,9.8") << LineKind::Bad << LineFault::Date;
+        QTest::newRow("day 0") << QByteArray("2023/1/0,9.8") << LineKind::Bad << LineFault::Date;
+        QTest::newRow("31 April") << QByteArray("2023/4/31,9.8") << LineKind::Bad << LineFault::Date;
+        QTest::newRow("empty month") << QByteArray("2023//5,9.8") << LineKind::Bad << LineFault::Date;
         QTest::newRow("year 0") << QByteArray("0000/1/1,9.8") << LineKind::Bad << LineFault::Date;
         QTest::newRow("three-digit month") << QByteArray("2023/001/1,9.8") << LineKind::Bad << LineFault::Date;
         QTest::newRow("two-digit year") << QByteArray("23/1/5,9.8,8") << LineKind::Bad << LineFault::Layout;
