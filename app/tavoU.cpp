@@ -305,14 +305,17 @@ void TtavoF::linkDataSource(Tdm &module)
 
 void TtavoF::setGridWidths()
 {
-    // Display width in characters times the width of "0", unless the title is wider.
+    // Display width in characters times the width of "0", plus 4, unless the
+    // title is wider: the width of the cell. The grid line beside it comes on
+    // top, as Qt counts it in the column.
     const QFontMetrics fm(cdg->font());
+    const int gridLine = cdg->showGrid() ? 1 : 0;
     for (int col = 0; col < TGridModel::titles.size(); ++col) {
         const QString field = FDm->dsa->headerData(col, Qt::Horizontal).toString();
         const int chars = FDm->qa.displayWidth(field);
         const int byField = chars * fm.horizontalAdvance(QLatin1Char('0')) + 4;
         const int byTitle = fm.horizontalAdvance(TGridModel::titles[col]) + 4;
-        cdg->setColumnWidth(col, std::max(byField, byTitle));
+        cdg->setColumnWidth(col, std::max(byField, byTitle) + gridLine);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QValueAxis>
 
@@ -646,15 +647,26 @@ private slots:
     {
         QVERIFY2(QFontInfo(form->cdg->font()).family() == QLatin1String("IPAGothic"),
                  "the widths below are measured in IPAGothic (fonts-ipafont-gothic)");
+        // The cells' widths; each column also holds the grid line beside its cells.
         const QList<int> widths{64, 64, 40, 40, 96, 148};
         form->FormActivate();
         // Sized from the first opening of the view on, not only after an import.
         for (int col = 0; col < widths.size(); ++col)
-            QCOMPARE(form->cdg->columnWidth(col), widths[col]);
+            QCOMPARE(form->cdg->columnWidth(col), widths[col] + 1);
         writeData(kHeader + days(QDate(2024, 1, 1), 3));
         form->a07rdB->click();
         for (int col = 0; col < widths.size(); ++col)
-            QCOMPARE(form->cdg->columnWidth(col), widths[col]);
+            QCOMPARE(form->cdg->visualRect(form->cdg->model()->index(0, col)).width(), widths[col]);
+        // A count of five digits (10,000 days and more) shows whole, not "10…".
+        QStyleOptionViewItem five;
+        five.initFrom(form->cdg);
+        five.font = form->cdg->font();
+        five.features = QStyleOptionViewItem::HasDisplay;
+        five.text = QStringLiteral("36525");
+        five.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        const int needed =
+            form->cdg->style()->sizeFromContents(QStyle::CT_ItemViewItem, &five, QSize(), form->cdg).width();
+        QVERIFY2(needed <= widths[0], qPrintable(QStringLiteral("five digits need %1 px").arg(needed)));
         const QModelIndex cell = form->cdg->model()->index(0, 4);
         QVERIFY(!(form->cdg->model()->flags(cell) & Qt::ItemIsEditable));
         QCOMPARE(Qt::Alignment(form->cdg->model()->data(cell, Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask,
