@@ -227,7 +227,8 @@ std::string formatMb(long kb)
 std::string formatRatio(double ratio)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", ratio);
+    // Small ratios keep a third decimal, or they would all read 0.00.
+    std::snprintf(buf, sizeof buf, ratio < 0.1 ? "%.3f" : "%.2f", ratio);
     return buf;
 }
 

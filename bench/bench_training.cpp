@@ -2,12 +2,15 @@
 // fann_train over the same samples, encoded beforehand. Both draw their
 // weights from the same seed, so they must end on the same weights; a
 // difference means they did not do the same work and the figure is void.
+// Then the check that follows every training run (one Run per row) against
+// the training run itself.
 
 #include "bench/BenchCommon.h"
 #include "bench/plain_fann_train.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "forecast/Training.h"
+#include "forecast/TrainingCheck.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -23,6 +26,8 @@
 namespace {
 
 constexpr double kGoal = 1.10;
+// The check may add at most 2 % to a training run.
+constexpr double kCheckGoal = 0.02;
 constexpr unsigned kSeed = 20240701;
 // 3 inputs + bias to 3 hidden, 3 hidden + bias to 1 output.
 constexpr int kConnections = 16;
@@ -96,16 +101,27 @@ int main(int argc, char **argv)
         timeOurs(dm, warmUp);
         timeBaseline(inputs, outputs, warmUp);
 
+        const std::vector<ObservationRow> rows = dm.readRows();
+        const std::unique_ptr<TVelFann> trained = createForecastNetwork(kSeed);
+        trainPasses(*trained, samples, static_cast<int>(samples.size()));
+
         bench::Timings ours;
         bench::Timings baseline;
+        bench::Timings check;
+        std::size_t checked = 0;
         for (int i = 0; i < runs; ++i) {
             const Weights o = timeOurs(dm, ours);
             const Weights b = timeBaseline(inputs, outputs, baseline);
             if (std::memcmp(o.data(), b.data(), sizeof(Weights)) != 0)
                 throw std::runtime_error("the two trainings ended on different weights");
+            checked = bench::timeOnThread(check, [&] { return checkTraining(*trained, rows).rows; });
         }
+        if (checked != samples.size())
+            throw std::runtime_error("the check did not see every row");
         bench::printTimingRows("Training, 100 passes x " + std::to_string(samples.size()) + " rows", ours, baseline,
                                "C fann_train loop", kGoal);
+        bench::printTimingRows("Training check, 1 run x " + std::to_string(rows.size()) + " rows", check, ours,
+                               "the training run", kCheckGoal);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_training: %s\n", e.what());
         return 1;
