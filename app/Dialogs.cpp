@@ -61,12 +61,8 @@ void guarded(const std::function<void()> &handler)
 {
     try {
         handler();
-    } catch (const TavoError &e) {
-        showError(e.message());
-    } catch (const std::bad_alloc &) {
-        showError(QStringLiteral("メモリが足りません。処理を中止しました。"));
     } catch (const std::exception &e) {
-        showError(QStringLiteral("予期しないエラーが発生しました: %1").arg(QString::fromLocal8Bit(e.what())));
+        showError(failureMessage(e));
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+
+#include <exception>
+#include <new>
 #include <stdexcept>
 
 // The program's general error: a message a user can act on, in Japanese.
@@ -18,3 +21,15 @@ class TavoRangeError : public TavoError {
 public:
     using TavoError::TavoError;
 };
+
+// What the user reads when an error ends a command: the program's own
+// message, or plain words for running out of memory and for anything else.
+// The window's error box and tavo-forecast say the same.
+inline QString failureMessage(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const TavoError *>(&e))
+        return own->message();
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QStringLiteral("メモリが足りません。処理を中止しました。");
+    return QStringLiteral("予期しないエラーが発生しました: %1").arg(QString::fromLocal8Bit(e.what()));
+}

@@ -180,12 +180,8 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
         for (const ForecastPoint &p : forecastYear(*net, o.from))
             out << p.date.toString(Qt::ISODate) << ',' << QString::number(p.temperature, 'f', 2) << '\n';
         out.flush();
-    } catch (const TavoError &e) {
-        return fail(err, e.message());
-    } catch (const std::bad_alloc &) {
-        return fail(err, QStringLiteral("メモリが足りません。処理を中止しました。"));
     } catch (const std::exception &e) {
-        return fail(err, QStringLiteral("予期しないエラーが発生しました: %1").arg(QString::fromLocal8Bit(e.what())));
+        return fail(err, failureMessage(e));
     }
     return kExitOk;
 }
