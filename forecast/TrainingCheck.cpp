@@ -1,6 +1,7 @@
 #include "forecast/TrainingCheck.h"
 #include "forecast/Encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>

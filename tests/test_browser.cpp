@@ -1,4 +1,5 @@
 #include "LoopbackHttp.h"
+#include "TestFiles.h"
 #include "browser/BrowserHost.h"
 #include "common/TavoError.h"
 
@@ -19,16 +20,6 @@
 #include <memory>
 
 namespace {
-
-// Makes dir the working directory for as long as it lives.
-class CurrentDir {
-public:
-    explicit CurrentDir(const QString &dir) : FPrevious(QDir::currentPath()) { QDir::setCurrent(dir); }
-    ~CurrentDir() { QDir::setCurrent(FPrevious); }
-
-private:
-    QString FPrevious;
-};
 
 // The program's look for the whole application, as long as it lives: the
 // window's 23 px font and a style sheet (the dark theme has one, and a

@@ -1,4 +1,5 @@
 #include "LoopbackHttp.h"
+#include "TestFiles.h"
 #include "app/Dialogs.h"
 #include "app/Widgets.h"
 #include "app/tavoU.h"
@@ -24,20 +25,6 @@
 #include <optional>
 
 namespace {
-
-// Makes dir the working directory for as long as it lives.
-class CurrentDir {
-public:
-    explicit CurrentDir(const QString &dir) : FPrevious(QDir::currentPath()) { FChanged = QDir::setCurrent(dir); }
-    ~CurrentDir() { QDir::setCurrent(FPrevious); }
-    CurrentDir(const CurrentDir &) = delete;
-    CurrentDir &operator=(const CurrentDir &) = delete;
-    bool changed() const { return FChanged; }
-
-private:
-    QString FPrevious;
-    bool FChanged = false;
-};
 
 // Collects the texts of the program's message and error boxes instead of
 // showing them, for as long as it lives.

@@ -1,5 +1,6 @@
-#include "SyntheticStation.h"
 #include "CsvFixtures.h"
+#include "SyntheticStation.h"
+#include "TestFiles.h"
 #include "app/Dialogs.h"
 #include "app/tavoU.h"
 #include "data/Dm.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 // Out of memory is simulated differently under AddressSanitizer, whose
 // operator new aborts instead of throwing.
@@ -67,10 +69,7 @@ class TestForecastCli : public QObject {
 private slots:
     void initTestCase()
     {
-        csv = dir.filePath(QStringLiteral("data.csv"));
-        QFile f(csv);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(year2023());
+        csv = writeTestFile(dir.filePath(QStringLiteral("data.csv")), year2023());
     }
 
     void seededRunsRepeat()
@@ -117,11 +116,7 @@ private slots:
     void summary()
     {
         QFETCH(QByteArray, content);
-        const QString file = dir.filePath(QStringLiteral("summary.csv"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-        f.close();
+        const QString file = writeTestFile(dir.filePath(QStringLiteral("summary.csv")), content);
         const Run r = forecast({"--seed", "3", file});
         QCOMPARE(r.status, 0);
         QTEST(r.err.section(QLatin1Char('\n'), 0, 0), "line");
@@ -152,14 +147,9 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QStringList, fragments);
         QTemporaryDir here;
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(here.path());
-        QFile f(QStringLiteral("data.csv"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.close();
+        const CurrentDir inHere(here.path());
+        writeTestFile(QStringLiteral("data.csv"), content);
         const Run r = forecast(args);
-        QDir::setCurrent(old);
         QTEST(r.status, "status");
         QVERIFY2(r.err.startsWith(QStringLiteral("tavo-forecast: ")), qPrintable(r.err));
         for (const QString &fragment : fragments)
@@ -175,16 +165,10 @@ private slots:
     {
         QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
         QVERIFY(sample.open(QIODevice::ReadOnly));
-        const QString firstYear = dir.filePath(QStringLiteral("first-year.csv"));
-        QFile one(firstYear);
-        QVERIFY(one.open(QIODevice::WriteOnly));
-        one.write(sample.readAll().split('\n').mid(0, 6 + 366).join('\n') + '\n');
-        one.close();
-        const QString thirty = dir.filePath(QStringLiteral("thirty-years.csv"));
-        QFile many(thirty);
-        QVERIFY(many.open(QIODevice::WriteOnly));
-        many.write(syntheticStation(QDate(1995, 1, 1), 30));
-        many.close();
+        const QString firstYear = writeTestFile(dir.filePath(QStringLiteral("first-year.csv")),
+                                                sample.readAll().split('\n').mid(0, 6 + 366).join('\n') + '\n');
+        const QString thirty =
+            writeTestFile(dir.filePath(QStringLiteral("thirty-years.csv")), syntheticStation(QDate(1995, 1, 1), 30));
 
         const QRegularExpression figures(QStringLiteral(
             "^fit on the (\\d+) training records \\(RMSE\\): network (\\d+\\.\\d\\d) °C, monthly normals (\\d+\\.\\d\\d) °C$"));
@@ -270,9 +254,19 @@ private slots:
         const Run cli = forecast({"--seed", "11", "--from", "2025-03-01", csv});
         QCOMPARE(cli.status, 0);
 
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        dialogs::setMessageBox([](const QString &) {});
+        // The folder, the boxes and the global data module come back however the test ends.
+        std::optional<CurrentDir> inDir(std::in_place, dir.path());
+        struct Restore {
+            dialogs::Box message = dialogs::setMessageBox([](const QString &) {});
+            dialogs::Box error = dialogs::setErrorBox({});
+            Tdm *module = dm;
+            ~Restore()
+            {
+                dialogs::setMessageBox(message);
+                dialogs::setErrorBox(error);
+                dm = module;
+            }
+        } restore;
         QStringList errors;
         dialogs::setErrorBox([&](const QString &t) { errors << t; });
         Tdm module;
@@ -285,7 +279,7 @@ private slots:
         form.a07rdB->click();
         form.a02lnb->click();
         form.a03ysB->click();
-        QDir::setCurrent(old);
+        inDir.reset();
         QVERIFY(errors.isEmpty());
 
         const auto points = form.Series1->points();
@@ -295,7 +289,6 @@ private slots:
             QCOMPARE(f[0], QDateTime::fromMSecsSinceEpoch(qint64(points[i].x())).date().toString(Qt::ISODate));
             QCOMPARE(f[1], QString::number(points[i].y(), 'f', 2));
         }
-        dm = nullptr;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "CsvFixtures.h"
+#include "TestFiles.h"
 #include "StoreState.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
@@ -28,12 +29,7 @@ class TestImport : public QObject {
 
     QString write(const QByteArray &content, const QString &name = QStringLiteral("data.csv"))
     {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write fixture");
-        f.write(content);
-        return path;
+        return writeTestFile(dir.filePath(name), content);
     }
 
 private slots:

@@ -5,6 +5,7 @@
 // says where it went wrong, and leave the table, its schema and the view
 // exactly as they were.
 #include "CsvFixtures.h"
+#include "TestFiles.h"
 #include "StoreState.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
@@ -226,13 +227,6 @@ private:
 
 // What stands where data.csv is looked for.
 enum class FileKind { Missing, Folder, Fifo, Device, LinkToDevice, LinkToFile, Unreadable, TooLarge, AtTheLimit };
-
-void rewrite(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 int refuseCommit(void *) { return 1; }
 
@@ -502,7 +496,7 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"), target));
             break;
         case FileKind::Unreadable:
-            rewrite(target, kHeader + goodLines(3));
+            writeTestFile(target, kHeader + goodLines(3));
             QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
             // Others may pass through the folder, but not read the file.
             QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther));
@@ -583,8 +577,8 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, changed);
-        rewrite(path(), file);
-        ChangingFile in(path(), [&] { rewrite(path(), changed); });
+        writeTestFile(path(), file);
+        ChangingFile in(path(), [&] { writeTestFile(path(), changed); });
         QVERIFY(in.open(QIODevice::ReadOnly));
         verifyRefused(importError(in), {kName});
     }
@@ -605,7 +599,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, fragments);
-        rewrite(path(), content);
+        writeTestFile(path(), content);
         QString error;
         try {
             importCsvFile(*dm, path());

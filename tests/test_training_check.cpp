@@ -1,6 +1,7 @@
 // The check after a training run: the network's error on the rows it learned
 // next to the monthly normals of those rows, and when it warns.
 #include "SyntheticStation.h"
+#include "TestFiles.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "common/TavoError.h"
@@ -69,10 +70,8 @@ class TestTrainingCheck : public QObject {
 private slots:
     void initTestCase()
     {
-        longFile = dir.filePath(QStringLiteral("thirty-years.csv"));
-        QFile f(longFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(syntheticStation(QDate(1995, 1, 1), 30));
+        longFile =
+            writeTestFile(dir.filePath(QStringLiteral("thirty-years.csv")), syntheticStation(QDate(1995, 1, 1), 30));
     }
 
     // Expected figures by hand, against a network that says 15 °C everywhere.

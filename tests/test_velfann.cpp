@@ -1,4 +1,5 @@
 #include "NetworkWeights.h"
+#include "TestFiles.h"
 #include "common/TavoError.h"
 #include "net/VelFann.h"
 
@@ -93,16 +94,6 @@ LibrarySettings librarySettings(TVelFann &net)
     }
     s.algorithm = fann_get_training_algorithm(ann);
     return s;
-}
-
-QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write a fixture");
-    f.write(content);
-    return path;
 }
 
 // What FANN hands to the training callback of fann_train_on_file.
@@ -384,7 +375,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("bad.net"));
         if (exists)
-            writeFile(dir, QStringLiteral("bad.net"), content);
+            writeTestFile(dir.filePath(QStringLiteral("bad.net")), content);
         try {
             TVelFann net(file);
             QFAIL("no error");
@@ -401,7 +392,7 @@ private slots:
     void trainOnFileTrainsWithFannsReports()
     {
         QTemporaryDir dir;
-        const QString file = writeFile(dir, QStringLiteral("four.data"), kTrainingFile);
+        const QString file = writeTestFile(dir.filePath(QStringLiteral("four.data")), kTrainingFile);
         TVelFann net(k331, 1.0f, 5u);
         const std::vector<float> w0 = weightsOf(net);
         reports.clear();
@@ -452,7 +443,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("bad.data"));
         if (kind == QLatin1String("file"))
-            writeFile(dir, QStringLiteral("bad.data"), content);
+            writeTestFile(dir.filePath(QStringLiteral("bad.data")), content);
         else if (kind == QLatin1String("folder"))
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.data")));
         TVelFann net(k331, 1.0f);

@@ -1,4 +1,5 @@
 #include "CsvFixtures.h"
+#include "TestFiles.h"
 #include "app/Dialogs.h"
 #include "app/Style.h"
 #include "app/Widgets.h"
@@ -66,18 +67,6 @@ bool tableExists()
     q.exec(QStringLiteral("select count(*) from sqlite_master where name = 'tavo'"));
     return q.next() && q.value(0).toInt() == 1;
 }
-
-// The working folder, for the life of the guard.
-class CurrentDir {
-public:
-    explicit CurrentDir(const QString &path) { QDir::setCurrent(path); }
-    ~CurrentDir() { QDir::setCurrent(FOld); }
-    CurrentDir(const CurrentDir &) = delete;
-    CurrentDir &operator=(const CurrentDir &) = delete;
-
-private:
-    QString FOld = QDir::currentPath();
-};
 
 // The program's globals point at a test's window and data module until the
 // guard goes, however the test ended.
@@ -180,12 +169,7 @@ class TestWindow : public QObject {
     QStringList errors;
     std::function<void(const QString &)> onMessage;
 
-    void writeData(const QByteArray &content)
-    {
-        QFile f(dir.filePath(QStringLiteral("data.csv")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-    }
+    void writeData(const QByteArray &content) { writeTestFile(dir.filePath(QStringLiteral("data.csv")), content); }
 
     // Imports n seasonal days, trains and forecasts from kToday.
     void forecast(int n)
