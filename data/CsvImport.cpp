@@ -203,9 +203,50 @@ QString lineError(const QString &displayName, std::int64_t lineNo, std::string_v
         .arg(displayName, QString::number(lineNo), why, quoteLine(line));
 }
 
+// Replaces the table's rows with the scanned records inside one
+// transaction; the records' views point into the file's bytes.
+ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
+{
+    sqlite3 *db = dm.handle();
+    // A pending read of the view must not see the table change under it.
+    dm.qa.close();
+    ViewReopener reopen(dm);
+
+    Transaction tx(db, displayName);
+    tx.run(Tdm::deleteStatement.toUtf8().constData());
+    Statement insert(db, Tdm::insertStatement, displayName);
+    sqlite3_stmt *stmt = insert.get();
+
+    std::int32_t cnt = 0;
+    for (const ScannedRecord &rec : scan.records) {
+        const CsvLine &r = rec.line;
+        sqlite3_bind_int(stmt, 1, ++cnt);
+        bindText(stmt, 2, r.year);
+        bindText(stmt, 3, r.month);
+        bindText(stmt, 4, r.day);
+        bindText(stmt, 5, r.tavoh());
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            const QString why = databaseErrorText(db);
+            sqlite3_reset(stmt);
+            throw TavoError(lineError(displayName, rec.lineNo, rec.text, why));
+        }
+        sqlite3_reset(stmt);
+    }
+    // The view is refreshed before the commit: when that fails, the import
+    // rolls back instead of leaving new rows behind an error.
+    try {
+        dm.openView();
+    } catch (const TavoError &e) {
+        throw TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, e.message()));
+    }
+    tx.commit();
+    reopen.dismiss();
+    return scan.summary;
+}
+
 } // namespace
 
-ImportSummary importCsvFile(Tdm &dm, const QString &path)
+QByteArray readCsvFile(const QString &path)
 {
     QFile file;
     const platform::FileOpenResult opened = platform::openRegularFile(file, path);
@@ -220,25 +261,14 @@ ImportSummary importCsvFile(Tdm &dm, const QString &path)
                              ? QStringLiteral("ファイルがありません")
                              : platform::systemErrorText(opened.error));
     }
-    return importCsv(dm, file, path);
+    return readAll(file, path);
 }
 
-ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
+CsvScan scanCsv(std::string_view data, const QString &displayName)
 {
-    const QByteArray data = readAll(in, displayName);
-
-    sqlite3 *db = dm.handle();
-    // A pending read of the view must not see the table change under it.
-    dm.qa.close();
-    ViewReopener reopen(dm);
-
-    Transaction tx(db, displayName);
-    tx.run(Tdm::deleteStatement.toUtf8().constData());
-    Statement insert(db, Tdm::insertStatement, displayName);
-    sqlite3_stmt *stmt = insert.get();
-
-    ImportSummary s;
-    std::string_view rest(data.constData(), static_cast<std::size_t>(data.size()));
+    CsvScan scan;
+    ImportSummary &s = scan.summary;
+    std::string_view rest = data;
     std::int64_t lineNo = 0;
     while (!rest.empty()) {
         const auto eol = rest.find('\n');
@@ -274,31 +304,31 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
         ++s.count;
         s.highest = s.highest ? std::max(*s.highest, r.tenths) : r.tenths;
         s.lowest = s.lowest ? std::min(*s.lowest, r.tenths) : r.tenths;
-
-        sqlite3_bind_int(stmt, 1, s.count);
-        bindText(stmt, 2, r.year);
-        bindText(stmt, 3, r.month);
-        bindText(stmt, 4, r.day);
-        bindText(stmt, 5, r.tavoh());
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            const QString why = databaseErrorText(db);
-            sqlite3_reset(stmt);
-            throw TavoError(lineError(displayName, lineNo, line, why));
-        }
-        sqlite3_reset(stmt);
+        scan.records.push_back({r, lineNo, line});
     }
     if (s.count == 0)
-        throw noDataLines(displayName, lineNo, s, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-    // The view is refreshed before the commit: when that fails, the import
-    // rolls back instead of leaving new rows behind an error.
-    try {
-        dm.openView();
-    } catch (const TavoError &e) {
-        throw TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, e.message()));
-    }
-    tx.commit();
-    reopen.dismiss();
-    return s;
+        throw noDataLines(displayName, lineNo, s, data);
+    return scan;
+}
+
+ImportSummary checkCsvFile(const QString &path)
+{
+    const QByteArray data = readCsvFile(path);
+    return scanCsv(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), path).summary;
+}
+
+ImportSummary importCsvFile(Tdm &dm, const QString &path)
+{
+    const QByteArray data = readCsvFile(path);
+    return storeCsv(dm, scanCsv(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), path),
+                    path);
+}
+
+ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
+{
+    const QByteArray data = readAll(in, displayName);
+    return storeCsv(dm, scanCsv(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), displayName),
+                    displayName);
 }
 
 QString importEndMessage(const ImportSummary &summary)

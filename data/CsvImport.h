@@ -1,10 +1,15 @@
 #pragma once
 
+#include "data/CsvLine.h"
+
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 class Tdm;
 
@@ -25,15 +30,41 @@ inline constexpr int kHeaderLines = 6;
 // growing (or a device behind a link) stops here instead of filling memory.
 inline constexpr qint64 kMaxImportBytes = qint64(64) << 20;
 
+// One data line that gave a record, with where it stands in the file.
+struct ScannedRecord {
+    CsvLine line;
+    std::int64_t lineNo; // 1-based, header lines counted
+    std::string_view text; // the line without its line end
+};
+
+// What the import's rules make of a file's bytes, before anything is stored.
+struct CsvScan {
+    ImportSummary summary;
+    std::vector<ScannedRecord> records; // views into the scanned bytes
+};
+
+// Opens the file at path (a regular file only, never opened in a way that
+// could block) and reads it whole, at most kMaxImportBytes; a file that
+// changes while it is read is refused. Raises a Japanese message that names
+// the file.
+QByteArray readCsvFile(const QString &path);
+
+// Applies the import's rules to a whole file: skips the header, takes every
+// data line apart and refuses the first bad line (with its number and the
+// line) or a file without a single record. Pure: touches no table.
+CsvScan scanCsv(std::string_view data, const QString &displayName);
+
+// Whether the import would accept the file at path: its summary, or the
+// import's own message. The table is not touched.
+ImportSummary checkCsvFile(const QString &path);
+
 // Replaces the content of the table tavo with the records of the file at
-// path, all or nothing: the file is read whole before anything changes, the
-// records go in through one bound insert inside one transaction, and any
-// failure rolls back and raises a Japanese message that names the file, or
-// the line number and the line. Refused as well: anything but a regular file
-// (never opened in a way that could block), a file above kMaxImportBytes, a
-// file that changes while it is read and a file without a single record.
-// The view qa is reopened in either case (inside the transaction on
-// success), so it always shows what the table holds.
+// path, all or nothing: the file is read and scanned whole before anything
+// changes, the records go in through one bound insert inside one
+// transaction, and any failure rolls back and raises a Japanese message that
+// names the file, or the line number and the line. The view qa is reopened
+// in either case (inside the transaction on success), so it always shows
+// what the table holds.
 ImportSummary importCsvFile(Tdm &dm, const QString &path);
 
 // The same from an open device, of which at most kMaxImportBytes + 1 bytes
