@@ -292,14 +292,11 @@ TtavoF::~TtavoF()
 void TtavoF::linkDataSource(Tdm &module)
 {
     FDm = &module;
-    FGridModel->setSourceModel(FDm->dsa);
+    FGridModel->setSourceModel(&FDm->dsa);
     cdg->setModel(FGridModel);
-    connect(FDm->dsa, &QAbstractItemModel::modelReset, this, &TtavoF::setGridWidths);
-    connect(&FDm->qa, &TQuery::currentRowChanged, this, [this](int row) {
-        while (row >= FDm->dsa->rowCount() && FDm->dsa->canFetchMore())
-            FDm->dsa->fetchMore();
-        cdg->setCurrentIndex(FGridModel->index(row, 0));
-    });
+    connect(&FDm->dsa, &QAbstractItemModel::modelReset, this, &TtavoF::setGridWidths);
+    connect(&FDm->qa, &TQuery::currentRowChanged, this,
+            [this](int row) { cdg->setCurrentIndex(FGridModel->index(row, 0)); });
     setGridWidths();
 }
 
@@ -311,7 +308,7 @@ void TtavoF::setGridWidths()
     const QFontMetrics fm(cdg->font());
     const int gridLine = cdg->showGrid() ? 1 : 0;
     for (int col = 0; col < TGridModel::titles.size(); ++col) {
-        const QString field = FDm->dsa->headerData(col, Qt::Horizontal).toString();
+        const QString field = FDm->dsa.headerData(col, Qt::Horizontal).toString();
         const int chars = FDm->qa.displayWidth(field);
         const int byField = chars * fm.horizontalAdvance(QLatin1Char('0')) + 4;
         const int byTitle = fm.horizontalAdvance(TGridModel::titles[col]) + 4;

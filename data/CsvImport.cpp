@@ -8,10 +8,9 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -66,68 +65,6 @@ QByteArray readAll(QIODevice &in, const QString &displayName)
     return data;
 }
 
-// A database failure during the import, with the file it was importing.
-TavoError databaseError(const QString &displayName, sqlite3 *db)
-{
-    return TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, databaseErrorText(db)));
-}
-
-class Statement {
-public:
-    Statement(sqlite3 *db, const QString &sql, const QString &displayName)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &FStmt, nullptr) != SQLITE_OK)
-            throw databaseError(displayName, db);
-    }
-    ~Statement() { sqlite3_finalize(FStmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return FStmt; }
-
-private:
-    sqlite3_stmt *FStmt = nullptr;
-};
-
-// A transaction on the raw handle that rolls back unless committed. The
-// ROLLBACK is prepared before the transaction begins: preparing a statement
-// takes memory, and running out of memory is one of the failures it undoes.
-class Transaction {
-public:
-    Transaction(sqlite3 *db, const QString &displayName)
-        : FDb(db)
-        , FName(displayName)
-        , FRollback(db, QStringLiteral("ROLLBACK"), displayName)
-    {
-        run("BEGIN");
-    }
-    ~Transaction()
-    {
-        // Fails harmlessly when SQLite has already rolled back by itself.
-        if (!FDone)
-            sqlite3_step(FRollback.get());
-    }
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    void run(const char *sql)
-    {
-        if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw databaseError(FName, FDb);
-    }
-    void commit()
-    {
-        run("COMMIT");
-        FDone = true;
-    }
-
-private:
-    sqlite3 *FDb;
-    QString FName;
-    Statement FRollback;
-    bool FDone = false;
-};
-
 // Reopens the view on the rows kept when the import fails.
 class ViewReopener {
 public:
@@ -153,11 +90,6 @@ private:
     Tdm &FDm;
     bool FDone = false;
 };
-
-void bindText(sqlite3_stmt *stmt, int index, std::string_view text)
-{
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-}
 
 // "欠測 3件・空行 2行": the lines skipped, empty when none were.
 QString skippedText(const ImportSummary &s)
@@ -207,39 +139,42 @@ QString lineError(const QString &displayName, std::int64_t lineNo, std::string_v
 // transaction; the records' views point into the file's bytes.
 ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
 {
-    sqlite3 *db = dm.handle();
+    // A database failure, with the file it was importing.
+    const auto failed = [&displayName](const TavoError &e) {
+        return TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, e.message()));
+    };
     // A pending read of the view must not see the table change under it.
     dm.qa.close();
     ViewReopener reopen(dm);
-
-    Transaction tx(db, displayName);
-    tx.run(Tdm::deleteStatement.toUtf8().constData());
-    Statement insert(db, Tdm::insertStatement, displayName);
-    sqlite3_stmt *stmt = insert.get();
-
-    std::int32_t cnt = 0;
-    for (const ScannedRecord &rec : scan.records) {
-        const CsvLine &r = rec.line;
-        sqlite3_bind_int(stmt, 1, ++cnt);
-        bindText(stmt, 2, r.year);
-        bindText(stmt, 3, r.month);
-        bindText(stmt, 4, r.day);
-        bindText(stmt, 5, r.tavoh());
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            const QString why = databaseErrorText(db);
-            sqlite3_reset(stmt);
-            throw TavoError(lineError(displayName, rec.lineNo, rec.text, why));
-        }
-        sqlite3_reset(stmt);
-    }
-    // The view is refreshed before the commit: when that fails, the import
-    // rolls back instead of leaving new rows behind an error.
+    std::optional<TavoError> lineFault; // an insert refused, told with its line
     try {
+        TTransaction tx(dm.csq);
+        dm.csq.execute(Tdm::deleteStatement);
+        TStatement insert(dm.csq, Tdm::insertStatement);
+        std::int32_t cnt = 0;
+        for (const ScannedRecord &rec : scan.records) {
+            const CsvLine &r = rec.line;
+            insert.bindInt(1, ++cnt);
+            insert.bindText(2, r.year);
+            insert.bindText(3, r.month);
+            insert.bindText(4, r.day);
+            insert.bindText(5, r.tavoh());
+            try {
+                insert.step();
+            } catch (const TavoError &e) {
+                lineFault = TavoError(lineError(displayName, rec.lineNo, rec.text, e.message()));
+                throw;
+            }
+            insert.reset();
+        }
+        // The view is refreshed before the commit: when that fails, the
+        // import rolls back instead of leaving new rows behind an error.
         dm.openView();
+        tx.commit();
     } catch (const TavoError &e) {
-        throw TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, e.message()));
+        // The transaction has rolled back by now.
+        throw lineFault ? *lineFault : failed(e);
     }
-    tx.commit();
     reopen.dismiss();
     return scan.summary;
 }

@@ -25,6 +25,12 @@
 #include <string_view>
 #include <vector>
 
+// The fuzzer reads the store back through SQLite itself, not through the
+// view under test.
+struct ConnectionTestAccess {
+    static sqlite3 *handle(TConnection &c) { return c.handle(); }
+};
+
 namespace {
 
 const QString kName = QStringLiteral("data.csv");
@@ -71,13 +77,13 @@ std::vector<std::string> query(sqlite3 *db, const char *sql)
 // Every row with the storage class of each value, in insertion order.
 std::vector<std::string> tableRows(Tdm &dm)
 {
-    return query(dm.handle(), "select cnt, typeof(cnt), dy, typeof(dy), dm, dd, tavoh, typeof(tavoh), tyo "
+    return query(ConnectionTestAccess::handle(dm.csq), "select cnt, typeof(cnt), dy, typeof(dy), dm, dd, tavoh, typeof(tavoh), tyo "
                               "from tavo order by rowid");
 }
 
 std::vector<std::string> schema(Tdm &dm)
 {
-    return query(dm.handle(), "select type, name, tbl_name, sql from sqlite_master order by name");
+    return query(ConnectionTestAccess::handle(dm.csq), "select type, name, tbl_name, sql from sqlite_master order by name");
 }
 
 std::string row(std::int64_t cnt, const CsvLine &r)
@@ -150,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     dm.createTable();
     dm.openView();
     for (const char *sql : kEarlierRows)
-        dm.execute(QString::fromLatin1(sql));
+        dm.csq.execute(QString::fromLatin1(sql));
     dm.openView();
     const std::vector<std::string> rowsBefore = tableRows(dm);
     const std::vector<std::string> schemaBefore = schema(dm);

@@ -21,8 +21,6 @@ static_assert(static_cast<int>(TFann_train_enum::FANN_TRAIN_SARPROP) == FANN_TRA
 
 namespace {
 
-std::atomic<int> liveObjects{0};
-
 constexpr float kDefaultLearningRate = 0.7f;
 constexpr float kDefaultLearningMomentum = 0.0f;
 constexpr float kSteepness = 0.5f;
@@ -101,9 +99,6 @@ TVelFann::~TVelFann()
         fann_destroy(FFann);
 }
 
-TVelFann::LiveCount::LiveCount() { ++liveObjects; }
-TVelFann::LiveCount::~LiveCount() { --liveObjects; }
-int TVelFann::instances() { return liveObjects; }
 
 fann *TVelFann::net() const
 {

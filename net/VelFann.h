@@ -116,14 +116,6 @@ public:
 
     float ConnectionRate() const { return FConnectionRate; }
 
-    // The library's own network, for callers that ask FANN itself rather
-    // than this object's cached settings (the tests read the settings back
-    // with fann_get_*). The object keeps ownership; raises when it has none.
-    fann *libraryNetwork() const { return net(); }
-
-    // How many network objects exist right now (the window must never hold two).
-    static int instances();
-
 private:
     void SetLearningMomentum(float value);
     void SetLearningRate(float value);
@@ -131,15 +123,9 @@ private:
     void SetActivationFunctionHidden(TFann_activationfunc_enum value);
     void SetActivationFunctionOutput(TFann_activationfunc_enum value);
 
+    // The library's own network; raises when the object has none.
     fann *net() const;
-
-    struct LiveCount {
-        LiveCount();
-        ~LiveCount();
-        LiveCount(const LiveCount &) = delete;
-        LiveCount &operator=(const LiveCount &) = delete;
-    };
-    LiveCount FLive;
+    friend struct VelFannTestAccess; // tests read the settings back from FANN
 
     // Sizes of the network, read once: every training step checks against them.
     void cacheSizes();

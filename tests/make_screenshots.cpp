@@ -19,7 +19,6 @@ int main(int argc, char *argv[])
     if (argc < 3)
         return 2;
     QApplication::setFont(windowFont());
-    Q_INIT_RESOURCE(style);
     applyStyle(QStringLiteral("WINDOWSDARK"));
     dialogs::setMessageBox([](const QString &) {});
     dialogs::setErrorBox([](const QString &t) { qFatal("%s", qPrintable(t)); });

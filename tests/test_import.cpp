@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,7 +139,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(int, count);
-        const QStringList schema = queryRows(dm->csq, QStringLiteral("select type, name, sql from sqlite_master"));
+        const QStringList schema = queryRows(*dm, QStringLiteral("select type, name, sql from sqlite_master"));
         const ImportSummary s = importCsvFile(*dm, write(content));
         QCOMPARE(s.count, count);
         QTEST(int(s.missing), "missing");
@@ -149,21 +148,21 @@ private slots:
         QTEST(*s.lowest, "lowest");
         // Numbered 1..n without gaps, every row complete, nothing else in the store.
         const qint64 n = count;
-        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*), min(cnt), max(cnt), sum(cnt), "
+        QCOMPARE(queryRows(*dm, QStringLiteral("select count(*), min(cnt), max(cnt), sum(cnt), "
                                                    "count(distinct cnt), count(dy), count(dm), count(dd), "
                                                    "count(tavoh), count(tyo) from tavo")),
                  QStringList{QStringLiteral("%1|1|%1|%2|%1|%1|%1|%1|%1|0").arg(n).arg(n * (n + 1) / 2)});
         // In file order; texts as written, the number as a number.
-        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*) from tavo where cnt <> rowid or "
+        QCOMPARE(queryRows(*dm, QStringLiteral("select count(*) from tavo where cnt <> rowid or "
                                                    "typeof(cnt) <> 'integer' or typeof(dy) <> 'text' or "
                                                    "typeof(dm) <> 'text' or typeof(dd) <> 'text' or "
                                                    "typeof(tavoh) <> 'text'")),
                  QStringList{"0"});
-        QTEST(queryRows(dm->csq, QStringLiteral("select cnt, dy, dm, dd, tavoh, tyo from tavo "
+        QTEST(queryRows(*dm, QStringLiteral("select cnt, dy, dm, dd, tavoh, tyo from tavo "
                                                 "order by rowid desc limit 1"))
                   .value(0),
               "last");
-        QCOMPARE(queryRows(dm->csq, QStringLiteral("select type, name, sql from sqlite_master")), schema);
+        QCOMPARE(queryRows(*dm, QStringLiteral("select type, name, sql from sqlite_master")), schema);
         QVERIFY(dm->qa.isOpen());
         if (count <= 1000) // the view fetches every row to count them
             QCOMPARE(dm->qa.rowCount(), count);

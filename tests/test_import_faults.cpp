@@ -15,7 +15,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -285,7 +284,7 @@ class TestImportFaults : public QObject {
 
     void verifyUnchanged()
     {
-        QVERIFY2(sqlite3_get_autocommit(dm->handle()), "a transaction is still open");
+        QVERIFY2(sqlite3_get_autocommit(sqliteOf(*dm)), "a transaction is still open");
         const StoreState after = stateOf(*dm);
         QCOMPARE(after.schema, before.schema);
         QCOMPARE(after.rows.size(), before.rows.size());
@@ -344,7 +343,7 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QStringList, fragments);
-        dm->execute(fault);
+        dm->csq.execute(fault);
         before = stateOf(*dm);
         const QByteArray file = kHeader + goodLines(1000, 2023);
         verifyRefused(importError(file), fragments);
@@ -352,16 +351,16 @@ private slots:
             return;
 
         // The store is still usable once the fault is gone.
-        dm->execute(QStringLiteral("drop trigger fault"));
+        dm->csq.execute(QStringLiteral("drop trigger fault"));
         QVERIFY2(importError(file).isEmpty(), "the import failed after the fault was removed");
         QCOMPARE(dm->qa.rowCount(), 1000);
     }
 
     void commitRefused()
     {
-        sqlite3_commit_hook(dm->handle(), refuseCommit, nullptr);
+        sqlite3_commit_hook(sqliteOf(*dm), refuseCommit, nullptr);
         const QString error = importError(kHeader + goodLines(1000));
-        sqlite3_commit_hook(dm->handle(), nullptr, nullptr);
+        sqlite3_commit_hook(sqliteOf(*dm), nullptr, nullptr);
         verifyRefused(error, {kName});
     }
 
@@ -397,7 +396,7 @@ private slots:
             }
         }
         QVERIFY2(headroom >= kRows * 8, qPrintable(QStringLiteral("succeeded with %1 bytes").arg(headroom)));
-        QCOMPARE(queryRows(dm->csq, QStringLiteral("select count(*), max(cnt) from tavo")), QStringList{"1000|1000"});
+        QCOMPARE(queryRows(*dm, QStringLiteral("select count(*), max(cnt) from tavo")), QStringList{"1000|1000"});
         QCOMPARE(dm->qa.rowCount(), kRows);
     }
 
@@ -406,9 +405,9 @@ private slots:
     void viewRefreshFails()
     {
         int denials = 1;
-        sqlite3_set_authorizer(dm->handle(), denyReadingTyoOnce, &denials);
+        sqlite3_set_authorizer(sqliteOf(*dm), denyReadingTyoOnce, &denials);
         const QString error = importError(kHeader + goodLines(1000));
-        sqlite3_set_authorizer(dm->handle(), nullptr, nullptr);
+        sqlite3_set_authorizer(sqliteOf(*dm), nullptr, nullptr);
         QCOMPARE(denials, 0);
         verifyRefused(error, {kName});
     }

@@ -190,7 +190,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TavoError, trainOnView(*net, empty, 3));
 
         const auto module = imported(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"));
-        module->execute(QStringLiteral("update tavo set TAVOH = 'warm' where CNT = 3"));
+        module->csq.execute(QStringLiteral("update tavo set TAVOH = 'warm' where CNT = 3"));
+        module->openView();
         try {
             trainOnView(*net, *module, 5);
             QFAIL("no error");

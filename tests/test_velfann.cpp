@@ -1,3 +1,4 @@
+#include "LiveNetworks.h"
 #include "NetworkWeights.h"
 #include "TestFiles.h"
 #include "common/TavoError.h"
@@ -21,19 +22,18 @@ using Alg = TFann_train_enum;
 namespace {
 constexpr std::array<std::uint32_t, 3> k331{3, 3, 1};
 
-#ifdef TAVO_WRAP_FANN_CREATE
+#ifdef TAVO_COUNT_FANN_NETWORKS
 // FANN's own defaults for the learning rate (0.7), the momentum (0), the
 // steepness (0.5) and the algorithm (RPROP) are the network's settings, so a
-// setting that is never handed over would go unnoticed. The test is linked
-// with --wrap: every network the object creates starts with other settings
-// and with weights far outside -0.5..0.5, and must end with its own.
-// Elsewhere the same checks run against FANN's defaults.
+// setting that is never handed over would go unnoticed. The test counts
+// FANN's networks at the library's create functions: every network the
+// object creates starts with other settings and with weights far outside
+// -0.5..0.5, and must end with its own. Elsewhere the same checks run
+// against FANN's defaults.
 int createdNetworks = 0;
 
 void foreignSettings(fann *ann)
 {
-    if (!ann)
-        return;
     ++createdNetworks;
     fann_set_learning_rate(ann, 0.123f);
     fann_set_learning_momentum(ann, 0.9f);
@@ -47,26 +47,10 @@ void foreignSettings(fann *ann)
 #endif
 } // namespace
 
-#ifdef TAVO_WRAP_FANN_CREATE
-extern "C" {
-fann *__real_fann_create_standard_array(unsigned int num_layers, const unsigned int *layers);
-fann *__real_fann_create_sparse_array(float connection_rate, unsigned int num_layers, const unsigned int *layers);
-
-fann *__wrap_fann_create_standard_array(unsigned int num_layers, const unsigned int *layers)
-{
-    fann *ann = __real_fann_create_standard_array(num_layers, layers);
-    foreignSettings(ann);
-    return ann;
-}
-
-fann *__wrap_fann_create_sparse_array(float connection_rate, unsigned int num_layers, const unsigned int *layers)
-{
-    fann *ann = __real_fann_create_sparse_array(connection_rate, num_layers, layers);
-    foreignSettings(ann);
-    return ann;
-}
-}
-#endif
+// The object's library network, for reading the settings back from FANN itself.
+struct VelFannTestAccess {
+    static fann *network(const TVelFann &net) { return net.net(); }
+};
 
 namespace {
 
@@ -82,7 +66,7 @@ struct LibrarySettings {
 
 LibrarySettings librarySettings(TVelFann &net)
 {
-    fann *ann = net.libraryNetwork();
+    fann *ann = VelFannTestAccess::network(net);
     LibrarySettings s{};
     s.learningRate = fann_get_learning_rate(ann);
     s.momentum = fann_get_learning_momentum(ann);
@@ -124,6 +108,13 @@ const QByteArray kTrainingFile = "4 3 1\n"
 class TestVelFann : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+#ifdef TAVO_COUNT_FANN_NETWORKS
+        onNetworkCreated = foreignSettings;
+#endif
+    }
+
     void structureOf331()
     {
         TVelFann net(k331, 1.0f);
@@ -155,11 +146,11 @@ private slots:
 
     void librarySettingsAfterConstruction()
     {
-#ifdef TAVO_WRAP_FANN_CREATE
+#ifdef TAVO_COUNT_FANN_NETWORKS
         const int before = createdNetworks;
 #endif
         TVelFann net(k331, 1.0f);
-#ifdef TAVO_WRAP_FANN_CREATE
+#ifdef TAVO_COUNT_FANN_NETWORKS
         QCOMPARE(createdNetworks, before + 1); // FANN did start it with other settings
 #endif
         const LibrarySettings s = librarySettings(net);
@@ -255,14 +246,18 @@ private slots:
         QFETCH(QList<uint>, sizes);
         QFETCH(QString, message);
         std::vector<std::uint32_t> v(sizes.begin(), sizes.end());
-        const int objects = TVelFann::instances();
+#ifdef TAVO_COUNT_FANN_NETWORKS
+        const int networks = liveNetworks();
+#endif
         try {
             TVelFann net(v, 1.0f);
             QFAIL("no error");
         } catch (const TavoError &e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
-        QCOMPARE(TVelFann::instances(), objects);
+#ifdef TAVO_COUNT_FANN_NETWORKS
+        QCOMPARE(liveNetworks(), networks); // a refused network is not left behind
+#endif
     }
 
     void sparseOrStandardByRate_data()
@@ -281,7 +276,7 @@ private slots:
         const std::array<std::uint32_t, 3> sizes{10, 10, 1};
         TVelFann net(sizes, rate);
         const std::uint32_t fullCount = 11 * 10 + 11 * 1;
-        QCOMPARE(fann_get_connection_rate(net.libraryNetwork()), full ? 1.0f : 0.5f);
+        QCOMPARE(fann_get_connection_rate(VelFannTestAccess::network(net)), full ? 1.0f : 0.5f);
         if (full)
             QCOMPARE(net.GetTotalConnections(), fullCount);
         else
@@ -351,7 +346,7 @@ private slots:
         QCOMPARE(loaded.ActivationFunctionOutput(), Act::FANN_LINEAR);
         QCOMPARE(loaded.GetTrainingAlgorithm(), std::uint32_t(FANN_TRAIN_RPROP));
         // The network itself runs with what the file holds.
-        QCOMPARE(fann_get_learning_rate(loaded.libraryNetwork()), 0.3f);
+        QCOMPARE(fann_get_learning_rate(VelFannTestAccess::network(loaded)), 0.3f);
         QCOMPARE(weightsOf(loaded), weightsOf(original));
 
         const std::array<float, 3> in{0.3f, 0.2f, 0.1f};
@@ -396,7 +391,7 @@ private slots:
         TVelFann net(k331, 1.0f, 5u);
         const std::vector<float> w0 = weightsOf(net);
         reports.clear();
-        fann_set_callback(net.libraryNetwork(), recordReport);
+        fann_set_callback(VelFannTestAccess::network(net), recordReport);
 
         net.TrainOnFile(file, 7, 1e-4f);
 

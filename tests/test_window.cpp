@@ -1,4 +1,6 @@
 #include "CsvFixtures.h"
+#include "LiveNetworks.h"
+#include "StoreState.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
 #include "app/Style.h"
@@ -26,7 +28,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -61,11 +62,8 @@ QByteArray seasons(QDate from, int n)
 
 bool tableExists()
 {
-    if (!dm->csq.isOpen())
-        return false;
-    QSqlQuery q(dm->csq);
-    q.exec(QStringLiteral("select count(*) from sqlite_master where name = 'tavo'"));
-    return q.next() && q.value(0).toInt() == 1;
+    return dm->csq.isConnected()
+        && queryRows(*dm, QStringLiteral("select count(*) from sqlite_master where name = 'tavo'")) == QStringList{"1"};
 }
 
 // The program's globals point at a test's window and data module until the
@@ -225,7 +223,9 @@ private slots:
         form.reset();
         module.reset();
         globals.reset();
-        QCOMPARE(TVelFann::instances(), 0);
+#ifdef TAVO_COUNT_FANN_NETWORKS
+        QCOMPARE(liveNetworks(), 0);
+#endif
     }
 
     void createdState()
@@ -321,7 +321,7 @@ private slots:
         // Later activations run no statement and leave the address and the tab alone.
         form->b02nvE->setText(QStringLiteral("typed by the user"));
         form->pc->setCurrentWidget(form->cts);
-        dm->execute(QStringLiteral("drop table tavo"));
+        dm->csq.execute(QStringLiteral("drop table tavo"));
         form->FormActivate();
         QCOMPARE(form->b02nvE->text(), QStringLiteral("typed by the user"));
         QCOMPARE(form->pc->currentWidget(), form->cts);
@@ -524,20 +524,25 @@ private slots:
         writeData(kHeader + days(QDate(2024, 1, 1), 30));
         form->a07rdB->click();
         form->a02lnb->click();
-        QCOMPARE(TVelFann::instances(), 1);
+#ifdef TAVO_COUNT_FANN_NETWORKS
+        QCOMPARE(liveNetworks(), 1);
         int liveAtStartMessage = -1;
-        onMessage = [&](const QString &) { liveAtStartMessage = TVelFann::instances(); };
+        onMessage = [&](const QString &) { liveAtStartMessage = liveNetworks(); };
         form->a02lnb->click();
         QCOMPARE(liveAtStartMessage, 1);
-        QCOMPARE(TVelFann::instances(), 1);
+        QCOMPARE(liveNetworks(), 1);
+#endif
 
         // A run that fails on the way stores no half-trained network.
         onMessage = nullptr;
-        dm->execute(QStringLiteral("drop table tavo"));
+        dm->csq.execute(QStringLiteral("update tavo set TAVOH = 'warm' where CNT = 3"));
+        form->uqa(2);
         form->a02lnb->click();
         QCOMPARE(errors.size(), 1);
         QVERIFY(!form->network());
-        QCOMPARE(TVelFann::instances(), 0);
+#ifdef TAVO_COUNT_FANN_NETWORKS
+        QCOMPARE(liveNetworks(), 0);
+#endif
         form->a03ysB->click(); // nothing to forecast with: nothing happens
         QCOMPARE(form->Series1->count(), 0);
     }

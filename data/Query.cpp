@@ -1,0 +1,137 @@
+#include "data/Query.h"
+#include "data/Connection.h"
+#include "common/TavoError.h"
+
+#include <QByteArray>
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+// The one rule for numbers in the store. The import stores whole numbers of
+// tenths, read here without any locale; a decimal text still converts.
+std::optional<double> decimalNumber(std::string_view s)
+{
+    if (s.empty() || s.front() == ' ' || s.back() == ' ')
+        return std::nullopt;
+    std::int64_t whole = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), whole);
+    if (ec == std::errc() && end == s.data() + s.size())
+        return static_cast<double>(whole);
+    bool ok = false;
+    const double v = QByteArray::fromRawData(s.data(), static_cast<qsizetype>(s.size())).toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+} // namespace
+
+TQuery::TQuery(TConnection &connection, QObject *parent)
+    : QObject(parent)
+    , FConnection(connection)
+    , FText(QStringLiteral("select cnt, dy, dm, dd, tavoh, tyo\nfrom tavo\norder by cnt\n\n"))
+{
+}
+
+void TQuery::clearRows()
+{
+    FFields.clear();
+    FRowCount = 0;
+    FCells.clear();
+    FBytes.clear();
+    FRow = 0;
+}
+
+void TQuery::open()
+{
+    emit aboutToChangeRows();
+    FOpen = false;
+    clearRows();
+    try {
+        TStatement statement(FConnection, FText);
+        const int cols = statement.columnCount();
+        for (int c = 0; c < cols; ++c)
+            FFields << statement.columnName(c);
+        while (statement.step()) {
+            if (FRowCount == std::numeric_limits<int>::max())
+                throw TavoError(QStringLiteral("行が多すぎます"));
+            for (int c = 0; c < cols; ++c) {
+                const std::optional<std::string_view> text = statement.columnText(c);
+                if (FBytes.size() + (text ? text->size() : 0) > std::numeric_limits<std::uint32_t>::max())
+                    throw TavoError(QStringLiteral("行が多すぎます"));
+                FCells.push_back({static_cast<std::uint32_t>(FBytes.size()),
+                                  text ? static_cast<std::int32_t>(text->size()) : -1});
+                if (text)
+                    FBytes.insert(FBytes.end(), text->begin(), text->end());
+            }
+            ++FRowCount;
+        }
+    } catch (...) {
+        clearRows();
+        emit rowsChanged();
+        throw;
+    }
+    FOpen = true;
+    emit rowsChanged();
+    first();
+}
+
+void TQuery::close()
+{
+    emit aboutToChangeRows();
+    FOpen = false;
+    clearRows();
+    emit rowsChanged();
+}
+
+void TQuery::setRecNo(int row)
+{
+    Q_ASSERT(row >= 0 && (row < FRowCount || row == 0));
+    FRow = row;
+    emit currentRowChanged(FRow);
+}
+
+void TQuery::next()
+{
+    if (FRow + 1 < FRowCount)
+        setRecNo(FRow + 1);
+}
+
+int TQuery::fieldIndex(const QString &name) const
+{
+    for (int c = 0; c < FFields.size(); ++c) {
+        if (FFields[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    throw TavoError(QStringLiteral("列「%1」がありません").arg(name));
+}
+
+std::optional<std::string_view> TQuery::value(int row, int col) const
+{
+    if (row < 0 || row >= FRowCount || col < 0 || col >= FFields.size())
+        throw TavoError(QStringLiteral("%1 行目の %2 列目はありません").arg(row + 1).arg(col + 1));
+    const Cell &cell = FCells[static_cast<std::size_t>(row) * FFields.size() + col];
+    if (cell.length < 0)
+        return std::nullopt;
+    return std::string_view(FBytes.data() + cell.offset, static_cast<std::size_t>(cell.length));
+}
+
+double TQuery::fieldAsFloat(int col) const
+{
+    const std::optional<std::string_view> text = value(FRow, col);
+    const std::optional<double> number = text ? decimalNumber(*text) : std::nullopt;
+    if (!number) {
+        throw TavoError(QStringLiteral("%1 行目の %2「%3」は数値ではありません")
+                            .arg(QString::number(FRow + 1), FFields[col],
+                                 text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : QStringLiteral("NULL")));
+    }
+    return *number;
+}
+
+void TQuery::setDisplayWidth(const QString &field, int chars) { FWidths[field.toUpper()] = chars; }
+
+int TQuery::displayWidth(const QString &field) const
+{
+    const auto it = FWidths.find(field.toUpper());
+    return it == FWidths.end() ? 0 : it->second;
+}
