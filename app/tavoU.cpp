@@ -402,12 +402,11 @@ void TtavoF::a02lnbClick()
     }
     FormDestroy();
     // Stored only once trained: a run that fails leaves no half-trained network.
-    std::unique_ptr<TVelFann> net = createForecastNetwork(FSeed);
-    dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
-
-    const TrainingRun run = trainOnView(*net, *FDm, idatano);
+    TrainedNetwork run = trainForecastNetwork(*FDm, idatano, FSeed, [this] {
+        dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
+    });
     FDm->qa.setRecNo(run.cursorRow);
-    VelFann = std::move(net);
+    VelFann = std::move(run.net);
 
     QImage bmp = a04img->picture();
     VelFann->CreateNeuronBmp(bmp);

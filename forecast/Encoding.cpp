@@ -21,9 +21,11 @@ DateInputs EncodeDateInputs(double year, double month, double day)
     return {y, m, d};
 }
 
+double DegreesFromTenths(double tenths) { return tenths / kTenthsPerDegree; }
+
 float EncodeTemperature(double tenths)
 {
-    const double df = tenths / kTenthsPerDegree;
+    const double df = DegreesFromTenths(tenths);
     return static_cast<float>((df - kLowestDegrees) / kDegreeSpan);
 }
 

@@ -12,6 +12,9 @@ using DateInputs = std::array<float, 3>;
 // double and only then narrowed to float. Nothing is clamped.
 DateInputs EncodeDateInputs(double year, double month, double day);
 
+// The stored maximum in tenths of a degree -> degrees Celsius (98 -> 9.8).
+double DegreesFromTenths(double tenths);
+
 // The stored maximum in tenths of a degree -> (degrees + 20) / 70.
 float EncodeTemperature(double tenths);
 

@@ -43,6 +43,16 @@ TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount)
     return {cursorRow, checkTraining(net, std::span(rows).first(trained))};
 }
 
+TrainedNetwork trainForecastNetwork(Tdm &dm, int sampleCount, std::optional<unsigned> seed,
+                                    const std::function<void()> &started)
+{
+    std::unique_ptr<TVelFann> net = createForecastNetwork(seed);
+    if (started)
+        started();
+    const TrainingRun run = trainOnView(*net, dm, sampleCount);
+    return {std::move(net), run.cursorRow, run.check};
+}
+
 std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from)
 {
     std::vector<ForecastPoint> points;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -48,6 +49,20 @@ struct TrainingRun {
 // 100 passes over the first sampleCount and checks the trained network on
 // those rows (each once). Leaves the view's cursor alone.
 TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount);
+
+struct TrainedNetwork {
+    std::unique_ptr<TVelFann> net; // never null
+    int cursorRow;                 // the view row the cursor ends on (0-based)
+    TrainingCheck check;
+};
+
+// The road from an import to a network that can forecast, shared by the
+// window and tavo-forecast: a fresh network (repeatable with a seed),
+// `started` called once it exists, the training run over the first
+// sampleCount rows of the view and its check. A failure on the way raises,
+// and the new network goes with it.
+TrainedNetwork trainForecastNetwork(Tdm &dm, int sampleCount, std::optional<unsigned> seed,
+                                    const std::function<void()> &started = {});
 
 struct ForecastPoint {
     QDate date;

@@ -69,7 +69,7 @@ Options parse(const QStringList &args)
     return o;
 }
 
-QString degrees(std::int32_t tenths) { return QString::number(tenths / 10.0, 'f', 1); }
+QString degrees(std::int32_t tenths) { return QString::number(DegreesFromTenths(tenths), 'f', 1); }
 
 QString counted(std::int32_t n, const char *one, const char *many)
 {
@@ -164,8 +164,9 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
         err << summaryLine(s) << '\n';
         err.flush();
 
-        std::unique_ptr<TVelFann> net = createForecastNetwork(o.seed);
-        const TrainingCheck check = trainOnView(*net, dm, s.count).check;
+        const TrainedNetwork trained = trainForecastNetwork(dm, s.count, o.seed);
+        TVelFann *net = trained.net.get();
+        const TrainingCheck &check = trained.check;
         err << "fit on the " << check.rows << " training records (RMSE): network " << degreesText(check.networkRmse, 2)
             << " °C, monthly normals " << degreesText(check.normalsRmse, 2) << " °C\n";
         if (check.warns)
