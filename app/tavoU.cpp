@@ -1,12 +1,11 @@
 #include "app/tavoU.h"
+#include "app/Accessibility.h"
 #include "app/Dialogs.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -84,20 +83,22 @@ QLabel *label(const QString &text, QWidget *parent, QPoint at)
     return l;
 }
 
-// Screen readers hear the main window as a window and the drawing as a
-// picture; Qt would announce both as a plain client area ("filler").
-QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("TtavoF"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    if (className == QLatin1String("TImageBox"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
-    return nullptr;
-}
-
 QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*handler)())
 {
     return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { dialogs::guarded([&] { (form->*handler)(); }); });
+}
+
+// What a screen reader says for the controls whose text does not name them
+// (the drawing and the chart are named where they are made).
+void nameForReaders(TtavoF &f)
+{
+    f.pc->setAccessibleName(QStringLiteral("ページ"));
+    f.b02nvE->setAccessibleName(QStringLiteral("アドレス"));
+    f.b01wbrow->setAccessibleName(QStringLiteral("ブラウザ"));
+    f.cdg->setAccessibleName(QStringLiteral("読み込んだデータ"));
+    tieToCaption(f.c01mxL2, f.c01mxL1);
+    tieToCaption(f.c02mnL2, f.c02mnL1);
+    tieToCaption(f.c03knL2, f.c03knL1);
 }
 
 } // namespace
@@ -105,7 +106,7 @@ QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*han
 TtavoF::TtavoF(QWidget *parent)
     : QWidget(parent)
 {
-    [[maybe_unused]] static const bool accessible = (QAccessible::installFactory(accessibleControl), true);
+    installAccessibleControls();
     setObjectName(QStringLiteral("tavoF"));
     setWindowTitle(QStringLiteral("tavoF"));
     setFont(windowFont());
@@ -149,6 +150,7 @@ TtavoF::TtavoF(QWidget *parent)
     // new widget it makes for a page at the end of the order.
     connect(b01wbrow, &BrowserHost::focusWidgetReplaced, this, setKeyboardOrder);
     a001clBB->setFocus();
+    nameForReaders(*this);
 }
 
 void TtavoF::buildForecastTab()
