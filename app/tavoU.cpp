@@ -299,6 +299,7 @@ void TtavoF::linkDataSource(Tdm &module)
     connect(&FDm->dsa, &QAbstractItemModel::modelReset, this, &TtavoF::setGridWidths);
     connect(&FDm->qa, &TQuery::currentRowChanged, this,
             [this](int row) { cdg->setCurrentIndex(FGridModel->index(row, 0)); });
+    connect(&FDm->dsa, &TDataSource::fetchFailed, this, &dialogs::showError, Qt::QueuedConnection);
     setGridWidths();
 }
 

@@ -202,6 +202,8 @@ QByteArray readCsvFile(const QString &path)
 CsvScan scanCsv(std::string_view data, const QString &displayName)
 {
     CsvScan scan;
+    // One record per line at most: one allocation instead of regrowth.
+    scan.records.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
     ImportSummary &s = scan.summary;
     std::string_view rest = data;
     std::int64_t lineNo = 0;

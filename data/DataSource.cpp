@@ -1,5 +1,6 @@
 #include "data/DataSource.h"
 #include "data/Query.h"
+#include "common/TavoError.h"
 
 TDataSource::TDataSource(TQuery &query, QObject *parent)
     : QAbstractTableModel(parent)
@@ -7,6 +8,24 @@ TDataSource::TDataSource(TQuery &query, QObject *parent)
 {
     connect(&query, &TQuery::aboutToChangeRows, this, &TDataSource::beginResetModel);
     connect(&query, &TQuery::rowsChanged, this, &TDataSource::endResetModel);
+    connect(&query, &TQuery::aboutToAppendRows, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&query, &TQuery::rowsAppended, this, &TDataSource::endInsertRows);
+}
+
+bool TDataSource::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && FQuery.canFetchMore(); }
+
+void TDataSource::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid())
+        return;
+    // Qt's views call this from their layout and cannot take an exception:
+    // the failure goes to whoever shows errors, and fetching ends.
+    try {
+        FQuery.fetchMore();
+    } catch (const std::exception &e) {
+        emit fetchFailed(failureMessage(e));
+    }
 }
 
 int TDataSource::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : FQuery.rowCount(); }

@@ -54,6 +54,7 @@ std::vector<ObservationRow> Tdm::readRows()
     const int dd = qa.fieldIndex(QStringLiteral("dd"));
     const int tavoh = qa.fieldIndex(QStringLiteral("tavoh"));
 
+    qa.fetchAll(); // while the grid may still hear of the new rows
     // The walk is not the user's: the grid follows only where it ends.
     const int current = qa.recNo();
     std::vector<ObservationRow> rows;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -33,8 +34,14 @@ TQuery::TQuery(TConnection &connection, QObject *parent)
 {
 }
 
+namespace {
+// Rows fetched at a time: a screenful of the grid several times over.
+constexpr int kFetchBlock = 256;
+} // namespace
+
 void TQuery::clearRows()
 {
+    FStatement.reset();
     FFields.clear();
     FRowCount = 0;
     FCells.clear();
@@ -48,24 +55,10 @@ void TQuery::open()
     FOpen = false;
     clearRows();
     try {
-        TStatement statement(FConnection, FText);
-        const int cols = statement.columnCount();
-        for (int c = 0; c < cols; ++c)
-            FFields << statement.columnName(c);
-        while (statement.step()) {
-            if (FRowCount == std::numeric_limits<int>::max())
-                throw TavoError(QStringLiteral("行が多すぎます"));
-            for (int c = 0; c < cols; ++c) {
-                const std::optional<std::string_view> text = statement.columnText(c);
-                if (FBytes.size() + (text ? text->size() : 0) > std::numeric_limits<std::uint32_t>::max())
-                    throw TavoError(QStringLiteral("行が多すぎます"));
-                FCells.push_back({static_cast<std::uint32_t>(FBytes.size()),
-                                  text ? static_cast<std::int32_t>(text->size()) : -1});
-                if (text)
-                    FBytes.insert(FBytes.end(), text->begin(), text->end());
-            }
-            ++FRowCount;
-        }
+        FStatement = std::make_unique<TStatement>(FConnection, FText);
+        for (int c = 0; c < FStatement->columnCount(); ++c)
+            FFields << FStatement->columnName(c);
+        fetch(kFetchBlock);
     } catch (...) {
         clearRows();
         emit rowsChanged();
@@ -84,15 +77,75 @@ void TQuery::close()
     emit rowsChanged();
 }
 
+// Steps up to `rows` rows into the cells, then shows them all at once. On a
+// failure the rows of this block are dropped and fetching ends.
+void TQuery::fetch(int rows)
+{
+    Q_ASSERT(FStatement);
+    const std::size_t cols = static_cast<std::size_t>(FFields.size());
+    const std::size_t cellsBefore = FCells.size();
+    const std::size_t bytesBefore = FBytes.size();
+    int fetched = 0;
+    try {
+        while (fetched < rows) {
+            if (!FStatement->step()) {
+                FStatement.reset();
+                break;
+            }
+            if (FRowCount + fetched == std::numeric_limits<int>::max())
+                throw TavoError(QStringLiteral("行が多すぎます"));
+            for (std::size_t c = 0; c < cols; ++c) {
+                const std::optional<std::string_view> text = FStatement->columnText(static_cast<int>(c));
+                if (FBytes.size() + (text ? text->size() : 0) > std::numeric_limits<std::uint32_t>::max())
+                    throw TavoError(QStringLiteral("行が多すぎます"));
+                FCells.push_back({static_cast<std::uint32_t>(FBytes.size()),
+                                  text ? static_cast<std::int32_t>(text->size()) : -1});
+                if (text)
+                    FBytes.insert(FBytes.end(), text->begin(), text->end());
+            }
+            ++fetched;
+        }
+    } catch (...) {
+        FStatement.reset();
+        FCells.resize(cellsBefore);
+        FBytes.resize(bytesBefore);
+        throw;
+    }
+    if (fetched == 0)
+        return;
+    // The first block of an open is part of its reset.
+    if (FOpen)
+        emit aboutToAppendRows(FRowCount, FRowCount + fetched - 1);
+    FRowCount += fetched;
+    if (FOpen)
+        emit rowsAppended();
+}
+
+void TQuery::fetchMore()
+{
+    if (FStatement)
+        fetch(kFetchBlock);
+}
+
+void TQuery::fetchAll()
+{
+    while (FStatement)
+        fetch(std::numeric_limits<int>::max());
+}
+
 void TQuery::setRecNo(int row)
 {
-    Q_ASSERT(row >= 0 && (row < FRowCount || row == 0));
-    FRow = row;
+    Q_ASSERT(row >= 0);
+    while (row >= FRowCount && FStatement)
+        fetchMore();
+    FRow = std::max(0, std::min(row, FRowCount - 1));
     emit currentRowChanged(FRow);
 }
 
 void TQuery::next()
 {
+    if (FRow + 1 >= FRowCount)
+        fetchMore();
     if (FRow + 1 < FRowCount)
         setRecNo(FRow + 1);
 }

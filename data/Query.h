@@ -1,22 +1,25 @@
 #pragma once
 
+#include "data/Connection.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-class TConnection;
-
 // qa: a query with a replaceable text on the connection. Opening runs the
-// text and holds every row it yields (the agency's files stay well under a
-// few hundred thousand days, a few MB), so moving through the rows, the
-// grid and the training run never go back to the database. It has one
-// current row, which the grid shares.
+// text and fetches its first rows; the rest follow as they are asked for
+// (moving on, the grid scrolling, the training run reading them all), and
+// every row fetched is held, so nothing goes back to the database twice.
+// An import of 100 years thus refreshes the view without reading 36,525
+// rows that nobody looks at yet. It has one current row, which the grid
+// shares.
 class TQuery : public QObject {
     Q_OBJECT
 public:
@@ -33,9 +36,16 @@ public:
     void first() { setRecNo(0); }
     void next(); // stays on the last row
     int recNo() const { return FRow; } // 0-based current row
+    // Moves to a row, fetching up to it; a row past the end moves to the last.
     void setRecNo(int row);
 
+    // The rows fetched so far.
     int rowCount() const { return FRowCount; }
+    bool canFetchMore() const { return FStatement != nullptr; }
+    // Fetches the next block of rows, or every row left. A database failure
+    // is raised and ends the fetching; the rows held stay.
+    void fetchMore();
+    void fetchAll();
     int fieldCount() const { return static_cast<int>(FFields.size()); }
     QString fieldName(int col) const { return FFields.at(col); }
     // The column of a field, looked up by name regardless of case; raises
@@ -55,6 +65,9 @@ signals:
     // Around every open and close, so a model over the rows can reset.
     void aboutToChangeRows();
     void rowsChanged();
+    // Around rows fetched onto the end (rows first..last, 0-based).
+    void aboutToAppendRows(int first, int last);
+    void rowsAppended();
     void currentRowChanged(int row);
 
 private:
@@ -63,8 +76,10 @@ private:
         std::int32_t length; // -1: NULL
     };
     void clearRows();
+    void fetch(int rows);
 
     TConnection &FConnection;
+    std::unique_ptr<TStatement> FStatement; // while rows are left to fetch
     QString FText;
     bool FOpen = false;
     int FRow = 0;

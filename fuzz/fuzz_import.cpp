@@ -179,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         check(tableRows(dm) == rowsBefore, "a failed import changed the table");
         check(schema(dm) == schemaBefore, "a failed import changed the schema");
+        dm.qa.fetchAll();
         check(dm.qa.isOpen() && dm.qa.rowCount() == 3, "the view is not back on the previous rows");
         return 0;
     }
@@ -189,6 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(got.highest == want.highest && got.lowest == want.lowest, "the extremes are wrong");
     check(tableRows(dm) == want.rows, "the table does not hold the records 1..n of the file");
     check(schema(dm) == schemaBefore, "the import changed the schema");
+    dm.qa.fetchAll();
     check(dm.qa.isOpen() && dm.qa.rowCount() == got.count, "the view does not show the new rows");
     return 0;
 }

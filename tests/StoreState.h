@@ -58,6 +58,13 @@ inline QStringList gridRows(const QAbstractItemModel &model)
     return rows;
 }
 
+// Every row the view can show, as a user scrolling to its end would see it.
+inline int viewRowCount(Tdm &dm)
+{
+    dm.qa.fetchAll();
+    return dm.qa.rowCount();
+}
+
 // Everything a failed import must leave as it was.
 struct StoreState {
     QStringList rows;   // every column with its storage class, in insertion order
@@ -72,7 +79,9 @@ inline StoreState stateOf(Tdm &dm)
     s.rows = queryRows(dm, "select cnt, typeof(cnt), dy, dm, dd, tavoh, typeof(tavoh), tyo from tavo order by rowid");
     s.schema = queryRows(dm, "select type, name, sql from sqlite_master order by name");
     s.viewOpen = dm.qa.isOpen();
-    if (s.viewOpen)
+    if (s.viewOpen) {
+        dm.qa.fetchAll();
         s.view = gridRows(dm.dsa);
+    }
     return s;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -68,7 +69,7 @@ private slots:
         QTEST(rows.first(), "first");
         QTEST(rows.last(), "last");
         QVERIFY(dm->qa.isOpen());
-        QTEST(dm->qa.rowCount(), "count");
+        QTEST(viewRowCount(*dm), "count");
     }
 
     // Files the import takes: every record numbered 1..n in file order, the
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(queryRows(*dm, QStringLiteral("select type, name, sql from sqlite_master")), schema);
         QVERIFY(dm->qa.isOpen());
         if (count <= 1000) // the view fetches every row to count them
-            QCOMPARE(dm->qa.rowCount(), count);
+            QCOMPARE(viewRowCount(*dm), count);
     }
 
     void secondImportReplacesTheFirst()
@@ -173,7 +174,7 @@ private slots:
         importCsvFile(*dm, write(kHeader + goodLines(50)));
         importCsvFile(*dm, write(kHeader + "2024/7/1,29.4,8,1\r\n2024/7/2,31.4,8,1\r\n"));
         QCOMPARE(tableRows(*dm), (QStringList{"1|2024|7|1|294|<null>", "2|2024|7|2|314|<null>"}));
-        QCOMPARE(dm->qa.rowCount(), 2);
+        QCOMPARE(viewRowCount(*dm), 2);
     }
 
     void endMessage_data()
@@ -221,6 +222,36 @@ private slots:
         QCOMPARE(rows.size(), std::size_t(12));
         QCOMPARE(rows[0].dy, 1990.0);
         QCOMPARE(rows[11].tavoh, 61.0); // 6.1 degrees
+    }
+
+    // The view fetches its rows as they are asked for; whoever moves, scrolls
+    // or reads reaches every one, and the grid's model stays consistent.
+    void viewReachesEveryRow()
+    {
+        importCsvFile(*dm, write(kHeader + goodLines(1000)));
+        dm->qa.first();
+        for (int i = 0; i < 600; ++i)
+            dm->qa.next();
+        QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("cnt")), 601.0);
+        dm->qa.setRecNo(999);
+        QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("cnt")), 1000.0);
+        QCOMPARE(dm->readRows().size(), std::size_t(1000));
+
+        // A grid scrolled to the end after the next import: the model
+        // announces every row it adds after its reset.
+        QSignalSpy reset(&dm->dsa, &QAbstractItemModel::modelReset);
+        importCsvFile(*dm, write(kHeader + goodLines(700)));
+        QVERIFY(!reset.isEmpty());
+        int announced = dm->dsa.rowCount();
+        QSignalSpy inserted(&dm->dsa, &QAbstractItemModel::rowsInserted);
+        while (dm->dsa.canFetchMore({}))
+            dm->dsa.fetchMore({});
+        for (const QList<QVariant> &rows : inserted)
+            announced += rows[2].toInt() - rows[1].toInt() + 1;
+        QCOMPARE(announced, 700);
+        QCOMPARE(dm->dsa.rowCount(), 700);
+        QCOMPARE(dm->dsa.index(699, 0).data().toString(), QStringLiteral("700"));
+        QCOMPARE(dm->dsa.index(699, 5).data(), QVariant()); // TYO is NULL
     }
 };
 

@@ -353,7 +353,7 @@ private slots:
         // The store is still usable once the fault is gone.
         dm->csq.execute(QStringLiteral("drop trigger fault"));
         QVERIFY2(importError(file).isEmpty(), "the import failed after the fault was removed");
-        QCOMPARE(dm->qa.rowCount(), 1000);
+        QCOMPARE(viewRowCount(*dm), 1000);
     }
 
     void commitRefused()
@@ -397,7 +397,7 @@ private slots:
         }
         QVERIFY2(headroom >= kRows * 8, qPrintable(QStringLiteral("succeeded with %1 bytes").arg(headroom)));
         QCOMPARE(queryRows(*dm, QStringLiteral("select count(*), max(cnt) from tavo")), QStringList{"1000|1000"});
-        QCOMPARE(dm->qa.rowCount(), kRows);
+        QCOMPARE(viewRowCount(*dm), kRows);
     }
 
     // Refreshing the view is the import's last step; when it fails, the new

@@ -576,7 +576,7 @@ private slots:
         QCOMPARE(form->c01mxL2->text(), QStringLiteral("297"));
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("50"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("10"));
-        QCOMPARE(dm->qa.rowCount(), 10);
+        QCOMPARE(viewRowCount(*dm), 10);
         QCOMPARE(form->network(), trained);
         QCOMPARE(form->a04img->picture(), drawing);
         form->a02lnb->click();
