@@ -1,10 +1,13 @@
 #include "app/Widgets.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,26 @@ QFont windowFont()
     f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
     f.setPixelSize(23);
     return f;
+}
+
+void preferJapanese()
+{
+    // Qt on Unix reads the languages from LANGUAGE, as gettext does; the
+    // user's own languages follow Japanese.
+    const QByteArray languages = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", languages.isEmpty() ? QByteArray("ja") : QByteArray("ja:") + languages);
+}
+
+void installJapaneseTranslations()
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &name : {QStringLiteral("qtbase_ja"), QStringLiteral("qtwebengine_ja")}) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(name, folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 QIcon programIcon()

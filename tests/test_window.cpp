@@ -15,6 +15,10 @@
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
@@ -862,6 +866,43 @@ private slots:
         QVERIFY2(labels.size() >= 3, qPrintable(labels.join(' ')));
         for (const QString &label : labels)
             QCOMPARE(std::fmod(label.toDouble(), y->tickInterval()), 0.0);
+    }
+
+    // Qt's own dialogs speak Japanese whatever the system's language (C.UTF-8
+    // here): the save dialog of a download names its fields, its buttons and
+    // the type of a CSV file as on a Japanese system.
+    void qtDialogsInJapanese()
+    {
+        const QByteArray languages = qgetenv("LANGUAGE");
+        const auto restore = qScopeGuard([&] {
+            for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+            if (languages.isNull())
+                qunsetenv("LANGUAGE");
+            else
+                qputenv("LANGUAGE", languages);
+        });
+        preferJapanese();
+        installJapaneseTranslations();
+        writeData(kHeader + days(QDate(2024, 1, 1), 3));
+
+        QFileDialog save(nullptr, QString(), dir.path(), QStringLiteral("CSV (*.csv)"));
+        save.setOption(QFileDialog::DontUseNativeDialog);
+        save.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList texts;
+        for (const QLabel *l : save.findChildren<QLabel *>())
+            texts << l->text();
+        for (const QAbstractButton *b : save.findChildren<QAbstractButton *>())
+            texts << b->text();
+        for (const char *shown : {"ファイル名(&N):", "ファイルの種類:", "保存(&S)", "キャンセル"})
+            QVERIFY2(texts.contains(QString::fromUtf8(shown)), qPrintable(texts.join(QLatin1Char('|'))));
+
+        auto *files = save.findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        const QString csv = dir.filePath(QStringLiteral("data.csv"));
+        QTRY_COMPARE(files->index(csv, 2).data().toString(), QStringLiteral("CSV ドキュメント"));
     }
 
     // Labelled ticks for a temperature axis, worked out by hand.
