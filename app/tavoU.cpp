@@ -366,12 +366,11 @@ void TtavoF::keepOnScreen()
 void TtavoF::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!FShown)
-        keepOnScreen();
     // Showing the window activates it; where the window system does not
     // (no window manager), the first show stands in for that activation.
     if (!FShown) {
         FShown = true;
+        keepOnScreen();
         QTimer::singleShot(0, this, [this] { dialogs::guarded([this] { FormActivate(); }); });
     }
 }
