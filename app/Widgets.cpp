@@ -1,7 +1,15 @@
 #include "app/Widgets.h"
 
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QLibraryInfo>
 #include <QPainter>
+#include <QPolygon>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QTranslator>
 
+#include <algorithm>
 #include <cmath>
 
 QFont windowFont()
@@ -10,6 +18,26 @@ QFont windowFont()
     f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
     f.setPixelSize(23);
     return f;
+}
+
+void preferJapanese()
+{
+    // Qt on Unix reads the languages from LANGUAGE, as gettext does; the
+    // user's own languages follow Japanese.
+    const QByteArray languages = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", languages.isEmpty() ? QByteArray("ja") : QByteArray("ja:") + languages);
+}
+
+void installJapaneseTranslations()
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &name : {QStringLiteral("qtbase_ja"), QStringLiteral("qtwebengine_ja")}) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(name, folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 QIcon programIcon()
@@ -46,6 +74,34 @@ QSize fitPicture(QSize box, QSize picture)
         }
     }
     return {static_cast<int>(std::lround(dw)), static_cast<int>(std::lround(dh))};
+}
+
+QPoint placeOnScreen(const QRect &screen, const QRect &available, QSize frame, QPoint designed)
+{
+    const auto along = [](int at, int size, int start, int length) {
+        at = std::min(at, start + length - size);
+        return std::max(at, start);
+    };
+    const QPoint at = screen.topLeft() + designed;
+    return {along(at.x(), frame.width(), available.x(), available.width()),
+            along(at.y(), frame.height(), available.y(), available.height())};
+}
+
+AxisTicks roundTicks(double low, double high, int maxLabels)
+{
+    // Three labels always fit once the interval is wider than both ends.
+    Q_ASSERT(std::isfinite(low) && std::isfinite(high) && low <= high && maxLabels >= 3);
+    double power = 1;
+    for (;;) {
+        for (double step : {1.0, 2.0, 5.0}) {
+            const double interval = step * power;
+            const double first = std::floor(low / interval);
+            const double last = std::ceil(high / interval);
+            if (last - first + 1 <= maxLabels)
+                return {(first - 0.5) * interval, (last + 0.5) * interval, first * interval, interval};
+        }
+        power *= 10;
+    }
 }
 
 TImageBox::TImageBox(QWidget *parent)
@@ -92,6 +148,71 @@ void TPanel::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(contentsRect(), Qt::AlignCenter, FCaption);
+}
+
+TRowIndicator::TRowIndicator(QWidget *parent)
+    : QHeaderView(Qt::Vertical, parent)
+{
+    setFixedWidth(kWidth);
+    setHighlightSections(false);
+    setSectionResizeMode(QHeaderView::Fixed);
+}
+
+QSize TRowIndicator::sectionSizeFromContents(int) const { return {kWidth, defaultSectionSize()}; }
+
+void TRowIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    // The plain section, whatever the model says about its rows.
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    section.rect = rect;
+    section.section = logicalIndex;
+    style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+
+    const QItemSelectionModel *selection = selectionModel();
+    if (!selection || selection->currentIndex().row() != logicalIndex)
+        return;
+    // A triangle pointing at the row, 4 px wide and 7 px high.
+    const QPoint centre = rect.center();
+    const QPolygon marker{{centre.x() - 2, centre.y() - 3}, {centre.x() - 2, centre.y() + 3}, {centre.x() + 1, centre.y()}};
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(marker);
+    painter->restore();
+}
+
+TGrid::TGrid(QWidget *parent)
+    : QTableView(parent)
+{
+    setVerticalHeader(new TRowIndicator(this));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+
+void TGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    alignTopRow();
+}
+
+void TGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    alignTopRow();
+}
+
+void TGrid::alignTopRow()
+{
+    // At the end of its scroll bar Qt lines the last row up with the bottom
+    // and cuts the top one under the titles; the range already ends where
+    // the last rows fit whole below a whole top row.
+    const QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollMode() != ScrollPerItem || bar->maximum() == 0 || bar->value() != bar->maximum())
+        return;
+    const int before = verticalHeader()->offset();
+    verticalHeader()->setOffsetToSectionPosition(bar->value());
+    if (verticalHeader()->offset() != before)
+        viewport()->update();
 }
 
 const QStringList TGridModel::titles{

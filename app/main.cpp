@@ -6,8 +6,6 @@
 #include "data/Dm.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <QTimer>
 
 #include <memory>
@@ -32,16 +30,15 @@ public:
 
 int main(int argc, char *argv[])
 {
+    // The program speaks Japanese whatever the system's language: so do Qt's
+    // own dialogs (the download's save dialog) and the web engine's texts.
+    preferJapanese();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavo"));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     QApplication::setWindowIcon(programIcon());
     QApplication::setFont(windowFont());
-    // The program speaks Japanese whatever the system's language: so do Qt's
-    // own dialogs (the download's save dialog) where the translation is installed.
-    QTranslator qtJapanese;
-    if (qtJapanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtJapanese);
+    installJapaneseTranslations();
 
     applyStyle(QStringLiteral("WINDOWSDARK"));
 

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -41,6 +43,22 @@ const QColor kSeriesColour(68, 102, 163);
 constexpr int kBarHeight = 40;
 constexpr int kAddressHeight = 31;
 constexpr int kAxisFontPixels = 14;
+constexpr QPoint kDesignedPosition(190, 120);
+// As many temperature labels as the chart's plot holds without two touching.
+constexpr int kTemperatureLabels = 8;
+// Before the first forecast the temperature axis spans what a forecast can take.
+constexpr double kColdest = -20;
+constexpr double kWarmest = 50;
+
+void setTicks(QValueAxis *axis, double low, double high)
+{
+    const AxisTicks ticks = roundTicks(low, high, kTemperatureLabels);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setRange(ticks.min, ticks.max);
+    axis->setTickAnchor(ticks.anchor);
+    axis->setTickInterval(ticks.interval);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+}
 
 // The close glyph, drawn here: the style's own would search the icon theme
 // on every start.
@@ -110,7 +128,7 @@ TtavoF::TtavoF(QWidget *parent)
     setObjectName(QStringLiteral("tavoF"));
     setWindowTitle(QStringLiteral("tavoF"));
     setFont(windowFont());
-    move(190, 120);
+    move(kDesignedPosition);
     resize(904, 641);
 
     auto *layout = stack(this);
@@ -187,7 +205,7 @@ void TtavoF::buildForecastTab()
     const QDate today = QDate::currentDate();
     FAxisX->setFormat(datePattern(QLocale()));
     FAxisX->setRange(today.startOfDay(), today.addDays(kForecastDays - 1).startOfDay());
-    FAxisY->setRange(-20, 50);
+    setTicks(FAxisY, kColdest, kWarmest);
     QFont axisFont = windowFont();
     axisFont.setPixelSize(kAxisFontPixels);
     for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(FAxisX), static_cast<QAbstractAxis *>(FAxisY)})
@@ -198,6 +216,9 @@ void TtavoF::buildForecastTab()
         s->attachAxis(FAxisX);
         s->attachAxis(FAxisY);
     }
+    // Beside the plot, as the chart kit has it: the plot keeps the height
+    // that its labels need.
+    chart->legend()->setAlignment(Qt::AlignRight);
     for (QLegendMarker *m : chart->legend()->markers(FHover))
         m->setVisible(false);
     connect(Series1, &QLineSeries::hovered, this, &TtavoF::showHoveredSegment);
@@ -267,15 +288,14 @@ void TtavoF::buildDataTab()
     Panel2 = new TPanel(QString(), cts);
     Panel2->setFixedHeight(kBarHeight);
 
-    cdg = new QTableView(cts);
+    cdg = new TGrid(cts);
     cdg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cdg->setSelectionBehavior(QAbstractItemView::SelectRows);
     cdg->setSelectionMode(QAbstractItemView::SingleSelection);
     cdg->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    // The titles and row numbers keep the regular font: Qt would make those
-    // of the current row and its columns bold.
+    // The titles keep the regular font: Qt would make those of the current
+    // columns bold.
     cdg->horizontalHeader()->setHighlightSections(false);
-    cdg->verticalHeader()->setHighlightSections(false);
     cdg->verticalHeader()->setDefaultSectionSize(cdg->fontMetrics().height() + 4);
     FGridModel = new TGridModel(this);
 
@@ -322,8 +342,25 @@ void TtavoF::setGridWidths()
 void TtavoF::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // By the first activation the window manager has framed the window:
+        // place it again with its real frame.
+        if (!FFramed) {
+            FFramed = true;
+            keepOnScreen();
+        }
         dialogs::guarded([this] { FormActivate(); });
+    }
+}
+
+void TtavoF::keepOnScreen()
+{
+    const QScreen *s = screen();
+    QSize frame = frameGeometry().size();
+    // Until the window manager has framed the window, allow for a title bar.
+    if (frame == size())
+        frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    move(placeOnScreen(s->geometry(), s->availableGeometry(), frame, kDesignedPosition));
 }
 
 void TtavoF::showEvent(QShowEvent *event)
@@ -333,6 +370,7 @@ void TtavoF::showEvent(QShowEvent *event)
     // (no window manager), the first show stands in for that activation.
     if (!FShown) {
         FShown = true;
+        keepOnScreen();
         QTimer::singleShot(0, this, [this] { dialogs::guarded([this] { FormActivate(); }); });
     }
 }
@@ -443,8 +481,7 @@ void TtavoF::a03ysBClick()
     FHover->clear();
     Series1->replace(xy);
     FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
-    FAxisY->setRange(std::floor(low) - 1, std::ceil(high) + 1);
-    FAxisY->applyNiceNumbers();
+    setTicks(FAxisY, low, high);
     // What a screen reader cannot see in the curve: its period and range.
     a05cht->setAccessibleDescription(QStringLiteral("%1～%2の最高気温予想、%3℃～%4℃")
                                          .arg(locale.toString(points.front().date, datePattern(locale)),

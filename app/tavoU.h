@@ -100,6 +100,9 @@ private:
     void setLabel(QLabel *label, const QString &text);
     void setGridWidths();
     void showHoveredSegment(const QPointF &point, bool state);
+    // Moves the window onto its screen's available area, at its designed
+    // place when it fits there.
+    void keepOnScreen();
 
     std::unique_ptr<TVelFann> VelFann;
     std::int32_t idatano = 0;
@@ -114,6 +117,7 @@ private:
     std::optional<unsigned> FSeed;
     std::function<QDate()> FToday = [] { return QDate::currentDate(); };
     bool FShown = false;
+    bool FFramed = false;
 };
 
 // The main window of the running program.

@@ -17,6 +17,12 @@
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QScopeGuard>
+#include <QTranslator>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
@@ -27,6 +33,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -152,6 +159,63 @@ QString textOf(TtavoF &f, QWidget *w)
 }
 
 QDate dateOf(const QPointF &p) { return QDateTime::fromMSecsSinceEpoch(qint64(p.x())).date(); }
+
+// The texts a chart shows (title, legend, axis labels), as laid out in its scene.
+struct ShownText {
+    QString text;
+    QRectF box;
+};
+QList<ShownText> shownTexts(QChartView *view)
+{
+    QList<ShownText> shown;
+    for (QGraphicsItem *item : view->scene()->items(Qt::AscendingOrder)) {
+        const auto *t = dynamic_cast<QGraphicsTextItem *>(item);
+        if (t && t->isVisible() && !t->toPlainText().isEmpty())
+            shown.append({t->toPlainText(), t->sceneBoundingRect()});
+    }
+    return shown;
+}
+
+// The first two texts less than 2 px apart, or nothing.
+QString touching(const QList<ShownText> &shown)
+{
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        for (qsizetype j = i + 1; j < shown.size(); ++j) {
+            if (shown[i].box.adjusted(-1, -1, 1, 1).intersects(shown[j].box.adjusted(-1, -1, 1, 1)))
+                return shown[i].text + QStringLiteral(" touches ") + shown[j].text;
+        }
+    }
+    return QString();
+}
+
+// The temperature labels, top to bottom.
+QStringList temperatureLabels(const QList<ShownText> &shown)
+{
+    QList<ShownText> labels;
+    for (const ShownText &t : shown) {
+        bool number = false;
+        t.text.toDouble(&number);
+        if (number)
+            labels.append(t);
+    }
+    std::sort(labels.begin(), labels.end(), [](const ShownText &a, const ShownText &b) { return a.box.top() < b.box.top(); });
+    QStringList texts;
+    for (const ShownText &t : labels)
+        texts << t.text;
+    return texts;
+}
+
+// How many pixels of a picture, within a rectangle, are light (the marker's
+// colour on the dark header).
+int lightPixels(const QImage &picture, const QRect &within)
+{
+    int n = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x)
+            n += qGray(picture.pixel(x, y)) > 160 ? 1 : 0;
+    }
+    return n;
+}
 
 } // namespace
 
@@ -665,8 +729,7 @@ private slots:
                  Qt::AlignLeft);
     }
 
-    // The titles and row numbers look the same whether or not a row is
-    // current: never bold.
+    // The titles look the same whether or not a row is current: never bold.
     void gridTitlesStayRegular()
     {
         form->FormActivate();
@@ -678,13 +741,262 @@ private slots:
         form->cdg->clearSelection();
         form->cdg->setCurrentIndex(QModelIndex());
         QHeaderView *titles = form->cdg->horizontalHeader();
-        QHeaderView *numbers = form->cdg->verticalHeader();
         const QImage titlesBefore = titles->grab().toImage();
-        const QImage numbersBefore = numbers->grab().toImage();
         form->cdg->selectRow(1);
         QCOMPARE(form->cdg->currentIndex().row(), 1);
         QCOMPARE(titles->grab().toImage(), titlesBefore);
-        QCOMPARE(numbers->grab().toImage(), numbersBefore);
+    }
+
+    // The row indicator is 11 px wide from the start, so the titles stay
+    // 12 px from the grid's left edge (its 1 px frame and the indicator)
+    // when the first rows come; it shows a marker on the current row only
+    // and no row numbers.
+    void gridRowIndicator()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(dm->qa.isOpen());
+        form->pc->setCurrentWidget(form->cts);
+        QHeaderView *indicator = form->cdg->verticalHeader();
+        QHeaderView *titles = form->cdg->horizontalHeader();
+        QCOMPARE(form->cdg->model()->rowCount(), 0);
+        QTRY_COMPARE(titles->x(), 12);
+        QCOMPARE(indicator->width(), 11);
+
+        writeData(kHeader + days(QDate(2024, 1, 1), 3));
+        form->a07rdB->click();
+        QCOMPARE(form->cdg->model()->rowCount(), 3);
+        form->cdg->selectRow(1);
+        QTRY_COMPARE(titles->x(), 12);
+        QCOMPARE(indicator->width(), 11);
+
+        const QImage shown = indicator->grab().toImage();
+        const auto section = [&](int row) {
+            return QRect(0, indicator->sectionViewportPosition(row), indicator->width(), indicator->sectionSize(row));
+        };
+        // The rows 1 and 3 show nothing light: no "1", no "3".
+        QCOMPARE(lightPixels(shown, section(0)), 0);
+        QCOMPARE(lightPixels(shown, section(2)), 0);
+        // The current row: a triangle 4 px wide and 7 px high, in the middle.
+        const QRect row = section(1);
+        QRect marker;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                if (qGray(shown.pixel(x, y)) > 160)
+                    marker |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(marker.width() >= 3 && marker.width() <= 5 && marker.height() >= 6 && marker.height() <= 8,
+                 qPrintable(QStringLiteral("marker %1 x %2").arg(marker.width()).arg(marker.height())));
+        QVERIFY(std::abs(marker.center().y() - row.center().y()) <= 1);
+        QVERIFY(std::abs(marker.center().x() - row.center().x()) <= 1);
+
+        // The current row moves, and the marker with it.
+        form->cdg->selectRow(2);
+        const QImage moved = indicator->grab().toImage();
+        QCOMPARE(lightPixels(moved, section(1)), 0);
+        QVERIFY(lightPixels(moved, section(2)) > 0);
+    }
+
+    // However far the grid is scrolled, the top row starts right under the
+    // titles and the last row shown ends inside the grid.
+    void gridRowsScrollWhole()
+    {
+        form->FormActivate();
+        writeData(kHeader + days(QDate(2024, 1, 1), 100));
+        form->a07rdB->click();
+        form->pc->setCurrentWidget(form->cts);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QAbstractItemModel *model = form->cdg->model();
+        QScrollBar *bar = form->cdg->verticalScrollBar();
+        for (int position : {0, 1, 7, bar->maximum() - 1, bar->maximum()}) {
+            bar->setValue(position);
+            const int top = form->cdg->rowAt(0);
+            QCOMPARE(form->cdg->visualRect(model->index(top, 0)).top(), 0);
+        }
+        QVERIFY(bar->maximum() > 0);
+        const QRect last = form->cdg->visualRect(model->index(99, 0));
+        QVERIFY2(last.bottom() < form->cdg->viewport()->height(),
+                 qPrintable(QStringLiteral("the last row ends at %1 of %2").arg(last.bottom()).arg(form->cdg->viewport()->height())));
+    }
+
+    // The bar, both panels of "読込ﾃﾞｰﾀ" and the pages show one face colour,
+    // #3e3e3e, measured in the rendered window.
+    void oneFaceColour()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        const auto faceAt = [&](QWidget *w, QPoint at) {
+            const QImage shown = form->grab().toImage();
+            return shown.pixelColor(w->mapTo(form.get(), at)).name();
+        };
+        const QString face = QStringLiteral("#3e3e3e");
+        QCOMPARE(faceAt(form->a00P, {4, 20}), face);
+        QCOMPARE(faceAt(form->ats, {10, 150}), face);
+        form->pc->setCurrentWidget(form->cts);
+        QCOMPARE(faceAt(form->Panel1, {4, 20}), face);
+        QCOMPARE(faceAt(form->Panel2, {4, 20}), face);
+        QCOMPARE(faceAt(form->Panel2, {450, 20}), face);
+    }
+
+    // Before the first forecast the temperature axis has a label every 10
+    // degrees from -20 to 50 and half a step more at each end; after one,
+    // round labels around the curve. No text of the chart touches another.
+    void chartLabelsStayApart()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        auto *y = qobject_cast<QValueAxis *>(form->a05cht->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(y);
+        QCOMPARE(y->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(y->tickAnchor(), -20.0);
+        QCOMPARE(y->tickInterval(), 10.0);
+        QCOMPARE(y->min(), -25.0);
+        QCOMPARE(y->max(), 55.0);
+        form->a05cht->grab();
+        QList<ShownText> shown = shownTexts(form->a05cht);
+        QCOMPARE(temperatureLabels(shown), (QStringList{"50", "40", "30", "20", "10", "0", "-10", "-20"}));
+        QVERIFY2(touching(shown).isEmpty(), qPrintable(touching(shown)));
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [](const ShownText &t) { return t.text == QLatin1String("TChart"); }));
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [](const ShownText &t) { return t.text == QLatin1String("Series1"); }));
+
+        forecast(800);
+        form->a05cht->grab();
+        shown = shownTexts(form->a05cht);
+        QVERIFY2(touching(shown).isEmpty(), qPrintable(touching(shown)));
+        const QStringList labels = temperatureLabels(shown);
+        QVERIFY2(labels.size() >= 3, qPrintable(labels.join(' ')));
+        for (const QString &label : labels)
+            QCOMPARE(std::fmod(label.toDouble(), y->tickInterval()), 0.0);
+    }
+
+    // Qt's own dialogs speak Japanese whatever the system's language (C.UTF-8
+    // here): the save dialog of a download names its fields, its buttons and
+    // the type of a CSV file as on a Japanese system.
+    void qtDialogsInJapanese()
+    {
+        const QByteArray languages = qgetenv("LANGUAGE");
+        const auto restore = qScopeGuard([&] {
+            for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+                QCoreApplication::removeTranslator(t);
+                delete t;
+            }
+            if (languages.isNull())
+                qunsetenv("LANGUAGE");
+            else
+                qputenv("LANGUAGE", languages);
+        });
+        preferJapanese();
+        installJapaneseTranslations();
+        writeData(kHeader + days(QDate(2024, 1, 1), 3));
+
+        QFileDialog save(nullptr, QString(), dir.path(), QStringLiteral("CSV (*.csv)"));
+        save.setOption(QFileDialog::DontUseNativeDialog);
+        save.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList texts;
+        for (const QLabel *l : save.findChildren<QLabel *>())
+            texts << l->text();
+        for (const QAbstractButton *b : save.findChildren<QAbstractButton *>())
+            texts << b->text();
+        for (const char *shown : {"ファイル名(&N):", "ファイルの種類:", "保存(&S)", "キャンセル"})
+            QVERIFY2(texts.contains(QString::fromUtf8(shown)), qPrintable(texts.join(QLatin1Char('|'))));
+
+        auto *files = save.findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        const QString csv = dir.filePath(QStringLiteral("data.csv"));
+        QTRY_COMPARE(files->index(csv, 2).data().toString(), QStringLiteral("CSV ドキュメント"));
+    }
+
+    // Labelled ticks for a temperature axis, worked out by hand.
+    void axisTicks_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<QList<double>>("ticks"); // min, max, first label, interval
+        QTest::newRow("before a forecast") << -20.0 << 50.0 << 8 << QList<double>{-25, 55, -20, 10};
+        QTest::newRow("a year in Tokyo") << 3.2 << 31.7 << 8 << QList<double>{-2.5, 37.5, 0, 5};
+        QTest::newRow("around zero") << -3.4 << 4.1 << 8 << QList<double>{-5, 7, -4, 2};
+        QTest::newRow("flat") << 20.3 << 20.3 << 8 << QList<double>{19.5, 21.5, 20, 1};
+        QTest::newRow("one whole degree") << 10.0 << 10.0 << 8 << QList<double>{9.5, 10.5, 10, 1};
+        QTest::newRow("wide") << -40.0 << 60.0 << 8 << QList<double>{-50, 70, -40, 20};
+        QTest::newRow("little room") << -20.0 << 50.0 << 4 << QList<double>{-75, 75, -50, 50};
+    }
+    void axisTicks()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(int, labels);
+        const AxisTicks t = roundTicks(low, high, labels);
+        QTEST((QList<double>{t.min, t.max, t.anchor, t.interval}), "ticks");
+    }
+
+    // Where the window opens, its frame 912 x 676 (a 904 x 641 client, 4 px
+    // borders and a 31 px title bar), on screens given in device pixels at a
+    // scale; positions in the screen's logical pixels, as Qt counts them.
+    void windowPlacement_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("at");
+        // 1920 x 1080 at 100 %: as designed.
+        QTest::newRow("1920x1080 100%") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << QPoint(190, 120);
+        // At 150 % the screen is 1280 x 720: moved up to end at the bottom (device: 285, 66).
+        QTest::newRow("1920x1080 150%") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720) << QPoint(190, 44);
+        // At 200 % (960 x 540) it is taller than the screen: at the top, flush right (device: 96, 0).
+        QTest::newRow("1920x1080 200%") << QRect(0, 0, 960, 540) << QRect(0, 0, 960, 540) << QPoint(48, 0);
+        // A 40 px taskbar at the bottom, at 150 %: 27 px of it in logical pixels.
+        QTest::newRow("taskbar 150%") << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 693) << QPoint(190, 17);
+        // A 27 px top bar on 1366 x 768.
+        QTest::newRow("top bar 1366x768") << QRect(0, 0, 1366, 768) << QRect(0, 27, 1366, 741) << QPoint(190, 92);
+        QTest::newRow("1024x600 100%") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600) << QPoint(112, 0);
+        // Narrower and lower than the window: the title bar at the top-left.
+        QTest::newRow("800x600 100%") << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600) << QPoint(0, 0);
+        QTest::newRow("3840x2160 200%") << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << QPoint(190, 120);
+        // A primary screen right of another: the designed place on it.
+        QTest::newRow("second from the left") << QRect(1920, 0, 1920, 1080) << QRect(1920, 0, 1920, 1080) << QPoint(2110, 120);
+        // A top bar of 200 px pushes the window below it.
+        QTest::newRow("tall top bar") << QRect(0, 0, 1920, 1080) << QRect(0, 200, 1920, 880) << QPoint(190, 200);
+    }
+    void windowPlacement()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        QTEST(placeOnScreen(screen, available, QSize(912, 676), QPoint(190, 120)), "at");
+    }
+
+    // The window as it opens on the screen of this run (the off-screen
+    // platform's own 800 x 800, or one that the test run gives it); the
+    // platform frames a window with 2 device pixels a side. Frames in
+    // logical pixels.
+    void windowOpensOnItsScreen_data()
+    {
+        QTest::addColumn<QSize>("device");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRect>("frame");
+        // Narrower than the window: against the left edge, 120 down as designed.
+        QTest::newRow("800x800 100%") << QSize(800, 800) << 1.0 << QRect(0, 120, 908, 645);
+        // 1280 x 720 logical: ends at the bottom, 190 from the left (device: 285, 115).
+        QTest::newRow("1920x1080 150%") << QSize(1920, 1080) << 1.5 << QRect(190, 77, 906, 643);
+        // 960 x 540 logical: taller than the screen, at the top, flush right (device: 108, 0).
+        QTest::newRow("1920x1080 200%") << QSize(1920, 1080) << 2.0 << QRect(54, 0, 906, 643);
+        QTest::newRow("1024x600 100%") << QSize(1024, 600) << 1.0 << QRect(116, 0, 908, 645);
+    }
+    void windowOpensOnItsScreen()
+    {
+        QFETCH(QSize, device);
+        QFETCH(double, scale);
+        QFETCH(QRect, frame);
+        const QScreen *s = form->screen();
+        if (s->devicePixelRatio() != scale || s->geometry().size() * scale != device)
+            QSKIP("this run has another screen");
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_COMPARE(form->frameGeometry(), frame);
+        QCOMPARE(form->size(), QSize(904, 641));
     }
 
     void addressHasNoLengthLimit()
