@@ -56,15 +56,12 @@ public:
     // transaction's. Raises the database's message on failure.
     void execute(const QString &sql);
 
-    bool isConnected() const { return FDb != nullptr; }
-
-    // "データベースエラー: " and SQLite's message for the last failure.
-    QString errorText() const;
-
 private:
     friend class TStatement;
     friend struct ConnectionTestAccess; // fault injection in tests
     sqlite3 *handle();
+    // "データベースエラー: " and SQLite's message for the last failure.
+    QString errorText() const;
 
     sqlite3 *FDb = nullptr;
 };

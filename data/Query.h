@@ -26,7 +26,6 @@ public:
     explicit TQuery(TConnection &connection, QObject *parent = nullptr);
 
     void setText(const QString &text) { FText = text; }
-    QString text() const { return FText; }
     // Runs the text and holds its rows, on the first row; raises the
     // database's message on failure and stays closed then.
     void open();
@@ -56,7 +55,6 @@ public:
     // A field of the current row as a decimal number ("98" -> 98.0,
     // "-15" -> -15.0); NULL, empty or other text raises a conversion error.
     double fieldAsFloat(int col) const;
-    double fieldAsFloat(const QString &name) const { return fieldAsFloat(fieldIndex(name)); }
 
     void setDisplayWidth(const QString &field, int chars);
     int displayWidth(const QString &field) const;

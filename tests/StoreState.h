@@ -14,6 +14,7 @@
 // store independently and for injecting faults.
 struct ConnectionTestAccess {
     static sqlite3 *handle(TConnection &c) { return c.handle(); }
+    static bool connected(const TConnection &c) { return c.FDb != nullptr; }
 };
 
 inline sqlite3 *sqliteOf(Tdm &dm) { return ConnectionTestAccess::handle(dm.csq); }

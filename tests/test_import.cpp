@@ -209,8 +209,8 @@ private slots:
         dm->qa.first();
         for (int i = 0; i < 9; ++i)
             dm->qa.next();
-        QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("cnt")), 10.0);
-        QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("tavoh")), 49.0); // 4.9 degrees
+        QCOMPARE(dm->qa.fieldAsFloat(dm->qa.fieldIndex(QStringLiteral("cnt"))), 10.0);
+        QCOMPARE(dm->qa.fieldAsFloat(dm->qa.fieldIndex(QStringLiteral("tavoh"))), 49.0); // 4.9 degrees
         for (int i = 0; i < 20; ++i)
             dm->qa.next();
         QCOMPARE(dm->qa.recNo(), 11);
@@ -232,9 +232,9 @@ private slots:
         dm->qa.first();
         for (int i = 0; i < 600; ++i)
             dm->qa.next();
-        QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("cnt")), 601.0);
+        QCOMPARE(dm->qa.fieldAsFloat(dm->qa.fieldIndex(QStringLiteral("cnt"))), 601.0);
         dm->qa.setRecNo(999);
-        QCOMPARE(dm->qa.fieldAsFloat(QStringLiteral("cnt")), 1000.0);
+        QCOMPARE(dm->qa.fieldAsFloat(dm->qa.fieldIndex(QStringLiteral("cnt"))), 1000.0);
         QCOMPARE(dm->readRows().size(), std::size_t(1000));
 
         // A grid scrolled to the end after the next import: the model

@@ -69,7 +69,7 @@ QByteArray seasons(QDate from, int n)
 
 bool tableExists()
 {
-    return dm->csq.isConnected()
+    return ConnectionTestAccess::connected(dm->csq)
         && queryRows(*dm, QStringLiteral("select count(*) from sqlite_master where name = 'tavo'")) == QStringList{"1"};
 }
 
