@@ -408,7 +408,7 @@ void TtavoF::a02lnbClick()
     std::unique_ptr<TVelFann> net = createForecastNetwork(FSeed);
     dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
 
-    const TrainingRun run = trainOnView(*net, *FDm, idatano);
+    const TrainingRun run = trainOnView(*net, *FDm, idatano, FToday());
     FDm->qa.setRecNo(run.cursorRow);
     VelFann = std::move(net);
 

@@ -34,13 +34,13 @@ int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount)
     return row;
 }
 
-TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount)
+TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount, QDate forecastFrom)
 {
     const std::vector<ObservationRow> rows = dm.readRows();
     const std::vector<Sample> samples = encodeRows(rows);
     const int cursorRow = trainPasses(net, samples, sampleCount);
     const std::size_t trained = std::min(rows.size(), static_cast<std::size_t>(std::max(sampleCount, 0)));
-    return {cursorRow, checkTraining(net, std::span(rows).first(trained))};
+    return {cursorRow, checkTraining(net, std::span(rows).first(trained), forecastFrom)};
 }
 
 std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from)

@@ -46,8 +46,9 @@ struct TrainingRun {
 
 // The training run on the view's rows: reads them once, encodes them, trains
 // 100 passes over the first sampleCount and checks the trained network on
-// those rows (each once). Leaves the view's cursor alone.
-TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount);
+// those rows (each once) and its forecast from forecastFrom against them.
+// Leaves the view's cursor alone.
+TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount, QDate forecastFrom);
 
 struct ForecastPoint {
     QDate date;
