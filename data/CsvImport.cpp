@@ -202,14 +202,15 @@ TavoError noDataLines(const QString &displayName, std::int64_t lines, const Impo
 }
 
 // A BOM, or NUL in at least half of the odd or of the even bytes and in none
-// of the others, within the first kilobyte: UTF-16, whose data lines would
-// otherwise be refused for their NUL bytes or CRs without saying why.
+// of the others, within the first kilobyte (of at least 16 bytes): UTF-16,
+// whose data lines would otherwise be refused for their NUL bytes or CRs
+// without saying why.
 bool looksLikeUtf16(std::string_view data)
 {
     if (data.starts_with("\xff\xfe") || data.starts_with("\xfe\xff"))
         return true;
     const std::size_t n = std::min<std::size_t>(data.size(), 1024) & ~std::size_t(1);
-    if (n < 4)
+    if (n < 16)
         return false;
     std::size_t nul[2] = {0, 0};
     for (std::size_t i = 0; i < n; ++i) {
