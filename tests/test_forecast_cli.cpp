@@ -113,6 +113,11 @@ private slots:
         QTest::newRow("both") << kAgencyHeader + "2024/7/1,,0,1\r\n\r\n" + day1 + "2024/7/2,,0,1\r\n\r\n" + day2
                               << "2 records, highest 31.4 °C, lowest 29.4 °C, "
                                  "2 missing observations and 2 blank lines skipped";
+        QTest::newRow("two stations")
+            << agencyHeader(",東京,東京,東京,横浜,横浜,横浜",
+                            "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") +
+                   "2024/7/1,29.4,8,1,28.0,8,1\r\n"
+            << "1 record, highest 29.4 °C, lowest 29.4 °C, station 東京 (the first of 2)";
     }
     void summary()
     {

@@ -83,7 +83,8 @@ QString counted(std::int32_t n, const char *one, const char *many)
 }
 
 // "362 records, highest 35.2 °C, lowest -1.5 °C, 3 missing observations and
-// 1 blank line skipped": what the window's end message counts, in English.
+// 1 blank line skipped, station 東京 (the first of 2)": what the window's end
+// message says, in English.
 QString summaryLine(const ImportSummary &s)
 {
     QString line = QStringLiteral("%1, highest %2 °C, lowest %3 °C")
@@ -95,6 +96,8 @@ QString summaryLine(const ImportSummary &s)
         skipped << counted(s.blank, "blank line", "blank lines");
     if (!skipped.isEmpty())
         line += QStringLiteral(", %1 skipped").arg(skipped.join(QStringLiteral(" and ")));
+    if (!s.station.isEmpty())
+        line += QStringLiteral(", station %1 (the first of %2)").arg(s.station).arg(s.stations);
     return line;
 }
 
