@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -87,10 +88,14 @@ QString decodeHeaderLine(std::string_view line)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    QStringDecoder sjis("Shift_JIS");
-    if (!sjis.isValid())
-        return decodeWithTable(line);
-    return sjis.decode(bytes);
+    // The agency writes Windows' variant of Shift-JIS; plain Shift-JIS
+    // differs only in a few marks.
+    for (const char *name : {"windows-31j", "Shift_JIS"}) {
+        QStringDecoder sjis(name);
+        if (sjis.isValid())
+            return sjis.decode(bytes);
+    }
+    return decodeWithTable(line);
 }
 
 AgencyHeader readAgencyHeader(std::string_view stationLine, std::string_view elementLine)
