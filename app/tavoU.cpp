@@ -443,7 +443,7 @@ void TtavoF::a02lnbClick()
     }
     FormDestroy();
     // Stored only once trained: a run that fails leaves no half-trained network.
-    TrainedNetwork run = trainForecastNetwork(*FDm, idatano, FSeed, [this] {
+    TrainedNetwork run = trainForecastNetwork(*FDm, idatano, FSeed, FToday(), [this] {
         dialogs::showMessage(QStringLiteral("%1件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始").arg(idatano));
     });
     FDm->qa.setRecNo(run.cursorRow);

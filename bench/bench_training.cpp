@@ -114,7 +114,7 @@ int main(int argc, char **argv)
             const Weights b = timeBaseline(inputs, outputs, baseline);
             if (std::memcmp(o.data(), b.data(), sizeof(Weights)) != 0)
                 throw std::runtime_error("the two trainings ended on different weights");
-            checked = bench::timeOnThread(check, [&] { return checkTraining(*trained, rows).rows; });
+            checked = bench::timeOnThread(check, [&] { return checkTraining(*trained, rows, QDate(2025, 1, 1)).rows; });
         }
         if (checked != samples.size())
             throw std::runtime_error("the check did not see every row");

@@ -151,6 +151,24 @@ FileOpenResult openRegularFile(QFile &file, const QString &path)
     return r;
 }
 
+std::error_code lastSystemError()
+{
+#ifdef Q_OS_WIN
+    return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+#else
+    return std::error_code(errno, std::generic_category());
+#endif
+}
+
+void clearLastSystemError()
+{
+#ifdef Q_OS_WIN
+    ::SetLastError(0);
+#else
+    errno = 0;
+#endif
+}
+
 QString systemErrorText(const std::error_code &error)
 {
     // Compared as portable conditions, so Windows codes map the same way.
@@ -174,12 +192,62 @@ QString systemErrorText(const std::error_code &error)
         {std::errc::cross_device_link, u"別のドライブへは移動できません"},
         {std::errc::io_error, u"読み書きの途中でエラーが起きました（入出力エラー）"},
         {std::errc::not_enough_memory, u"メモリが足りません"},
+        {std::errc::too_many_symbolic_link_levels, u"シンボリックリンクが多すぎるか、リンクが循環しています"},
+        {std::errc::too_many_files_open_in_system, u"システム全体で開いているファイルが多すぎます"},
+        {std::errc::value_too_large, u"ファイルが大きすぎてこの方法では扱えません"},
+        {std::errc::no_such_device_or_address, u"装置がないか、つながっていません"},
+        {std::errc::no_such_device, u"装置がないか、つながっていません"},
+        {std::errc::text_file_busy, u"実行中のプログラムのファイルです"},
+        {std::errc::resource_unavailable_try_again, u"いまは使えません。しばらくしてからもう一度試してください"},
+        {std::errc::operation_would_block, u"いまは使えません。しばらくしてからもう一度試してください"},
+        {std::errc::interrupted, u"操作が中断されました。もう一度試してください"},
+        {std::errc::bad_address, u"内部エラー（不正なアドレス）が起きました"},
+        {std::errc::invalid_argument, u"この場所やファイルの種類では使えない操作です"},
+        {std::errc::bad_file_descriptor, u"ファイルが閉じられたか、読み込み用に開かれていません"},
+        {std::errc::operation_not_supported, u"この場所やファイルの種類では使えない操作です"},
+        {std::errc::function_not_supported, u"この場所やファイルの種類では使えない操作です"},
+        {std::errc::timed_out, u"応答がありません（ネットワーク上の場所なら、つながっているか確かめてください）"},
+        {std::errc::no_lock_available, u"ファイルをロックできません"},
+        {std::errc::resource_deadlock_would_occur, u"ファイルをロックできません"},
+        {std::errc::host_unreachable, u"ネットワーク上の場所につながりません"},
+        {std::errc::network_unreachable, u"ネットワーク上の場所につながりません"},
+        {std::errc::network_down, u"ネットワーク上の場所につながりません"},
+        {std::errc::connection_reset, u"ネットワーク上の場所との接続が切れました"},
+        {std::errc::connection_aborted, u"ネットワーク上の場所との接続が切れました"},
+        {std::errc::not_connected, u"ネットワーク上の場所との接続が切れました"},
     };
     for (const Known &k : known) {
         if (error == k.condition)
             return QString::fromUtf16(k.text);
     }
-    return QString::fromLocal8Bit(error.message());
+#ifndef Q_OS_WIN
+    // POSIX errors without a portable name: a file on a network drive that
+    // was replaced, a full quota, a medium in the wrong state.
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        switch (error.value()) {
+#ifdef ESTALE
+        case ESTALE:
+            return QStringLiteral("ネットワーク上のファイルが置き換えられました。もう一度開いてください");
+#endif
+#ifdef EDQUOT
+        case EDQUOT:
+            return QStringLiteral("ディスクの使用量の上限に達しました");
+#endif
+#ifdef ENOMEDIUM
+        case ENOMEDIUM:
+            return QStringLiteral("ドライブにメディアが入っていません");
+#endif
+#ifdef EREMOTEIO
+        case EREMOTEIO:
+            return QStringLiteral("ネットワーク上の場所で読み書きのエラーが起きました");
+#endif
+        default:
+            break;
+        }
+    }
+#endif
+    // Anything else still says something in Japanese, with the system's words.
+    return QStringLiteral("システムのエラー %1（%2）").arg(error.value()).arg(QString::fromLocal8Bit(error.message()));
 }
 
 } // namespace platform

@@ -37,8 +37,14 @@ struct FileOpenResult {
 // device such as /dev/zero never ends.
 FileOpenResult openRegularFile(QFile &file, const QString &path);
 
-// The common system errors in Japanese ("アクセスする権限がありません");
-// any other error keeps the system's own words.
+// The system's error of the last call that failed (errno, or GetLastError
+// on Windows), and a way to clear it before a call that may not set it.
+std::error_code lastSystemError();
+void clearLastSystemError();
+
+// Every error that opening or reading a file can give, in Japanese
+// ("アクセスする権限がありません"); any other error gets its number and the
+// system's own words after a Japanese lead.
 QString systemErrorText(const std::error_code &error);
 
 } // namespace platform

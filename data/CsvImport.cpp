@@ -1,4 +1,5 @@
 #include "data/CsvImport.h"
+#include "data/AgencyHeader.h"
 #include "data/CsvLine.h"
 #include "data/Dm.h"
 #include "common/Platform.h"
@@ -46,12 +47,15 @@ QByteArray readAll(QIODevice &in, const QString &displayName)
         if (room <= 0)
             throw tooLarge(displayName, -1);
         data.resize(old + room);
+        platform::clearLastSystemError();
         const qint64 n = in.read(data.data() + old, room);
         if (n < 0) {
+            // The system's reason in Japanese when the read left one.
+            const std::error_code why = platform::lastSystemError();
             throw TavoError(QStringLiteral("ファイル「%1」の読み込み中にエラーが発生しました。"
                                            "ファイルのある場所（USB メモリやネットワーク）につながっているか"
                                            "確かめてください\n詳細: %2")
-                                .arg(displayName, in.errorString()));
+                                .arg(displayName, why ? platform::systemErrorText(why) : in.errorString()));
         }
         data.resize(old + n);
         if (n == 0)
@@ -127,6 +131,46 @@ TavoError noDataLines(const QString &displayName, std::int64_t lines, const Impo
         why = QStringLiteral("%1 行目から後は%2だけです").arg(QString::number(kHeaderLines + 1), skippedText(s));
     return TavoError(QStringLiteral("ファイル「%1」にデータの行が見つかりません（全 %2 行）\n%3")
                          .arg(displayName, QString::number(lines), why));
+}
+
+// A BOM, or NUL in at least half of the odd or of the even bytes and in none
+// of the others, within the first kilobyte (of at least 16 bytes): UTF-16,
+// whose data lines would otherwise be refused for their NUL bytes or CRs
+// without saying why.
+bool looksLikeUtf16(std::string_view data)
+{
+    if (data.starts_with("\xff\xfe") || data.starts_with("\xfe\xff"))
+        return true;
+    const std::size_t n = std::min<std::size_t>(data.size(), 1024) & ~std::size_t(1);
+    if (n < 16)
+        return false;
+    std::size_t nul[2] = {0, 0};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (data[i] == '\0')
+            ++nul[i % 2];
+    }
+    const std::size_t half = n / 2;
+    return (nul[0] == 0 && 2 * nul[1] >= half) || (nul[1] == 0 && 2 * nul[0] >= half);
+}
+
+// The agency's header, when the file has one, must name the daily maximum
+// as the element of the first value column (the one the records come from).
+void checkHeader(const QString &displayName, std::string_view stationLine, std::string_view elementLine,
+                 ImportSummary &s)
+{
+    const AgencyHeader h = readAgencyHeader(stationLine, elementLine);
+    if (!h.recognised)
+        return;
+    if (h.element != QString::fromUtf16(kDailyMaximum)) {
+        throw TavoError(QStringLiteral("ファイル「%1」は日最高気温のデータではありません。4 行目の見出しでは、"
+                                       "最初の値の列の項目が「%2」です\n"
+                                       "気象庁のページで項目に「日最高気温」だけを選んでダウンロードしてください")
+                            .arg(displayName, h.element.isEmpty() ? QStringLiteral("（空欄）") : h.element));
+    }
+    if (h.stations > 1) {
+        s.station = h.station;
+        s.stations = h.stations;
+    }
 }
 
 QString lineError(const QString &displayName, std::int64_t lineNo, std::string_view line, const QString &why)
@@ -205,17 +249,31 @@ CsvScan scanCsv(std::string_view data, const QString &displayName)
     // One record per line at most: one allocation instead of regrowth.
     scan.records.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
     ImportSummary &s = scan.summary;
+    if (looksLikeUtf16(data)) {
+        throw TavoError(QStringLiteral("ファイル「%1」は UTF-16 で保存されていて読み込めません\n"
+                                       "気象庁からダウンロードしたままのファイルを使うか、"
+                                       "文字コードを Shift-JIS にして保存し直してください")
+                            .arg(displayName));
+    }
     std::string_view rest = data;
     std::int64_t lineNo = 0;
+    std::string_view stationLine, elementLine;
     while (!rest.empty()) {
         const auto eol = rest.find('\n');
         std::string_view line = rest.substr(0, eol);
         rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
         ++lineNo;
-        if (lineNo <= kHeaderLines)
-            continue;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (lineNo <= kHeaderLines) {
+            if (lineNo == 3)
+                stationLine = line;
+            else if (lineNo == 4)
+                elementLine = line;
+            else if (lineNo == kHeaderLines)
+                checkHeader(displayName, stationLine, elementLine, s);
+            continue;
+        }
         // Data lines ended by CR alone would read as one line whose ignored
         // fields swallow every later day: one record imported, the rest lost.
         if (line.find('\r') != std::string_view::npos) {
@@ -232,7 +290,7 @@ CsvScan scanCsv(std::string_view data, const QString &displayName)
             ++s.missing;
             continue;
         case LineKind::Bad:
-            throw TavoError(lineError(displayName, lineNo, line, lineFaultText(r.fault)));
+            throw TavoError(lineError(displayName, lineNo, line, lineFaultText(r)));
         case LineKind::Record:
             break;
         }
@@ -274,5 +332,7 @@ QString importEndMessage(const ImportSummary &summary)
     const QString skipped = skippedText(summary);
     if (!skipped.isEmpty())
         text += QLatin1Char('\n') + skipped + QStringLiteral("は除外しました");
+    if (!summary.station.isEmpty())
+        text += QStringLiteral("\n%1 地点のうち、最初の「%2」を読み込みました").arg(summary.stations).arg(summary.station);
     return text;
 }

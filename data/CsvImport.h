@@ -20,9 +20,14 @@ struct ImportSummary {
     std::optional<std::int32_t> lowest;
     std::int32_t missing = 0;               // lines with an empty temperature, skipped
     std::int32_t blank = 0;                 // empty lines, skipped
+    // The station imported when the agency's header names several (the
+    // first value column's); empty for a file of one station.
+    QString station;
+    int stations = 0;                       // stations the header names
 };
 
-// The agency's file has six header lines that are never decoded.
+// The agency's file has six header lines; only the third and fourth (the
+// stations and the elements) are read, and records never come from them.
 inline constexpr int kHeaderLines = 6;
 
 // The largest file the import reads. The agency's files stay well under
@@ -49,9 +54,11 @@ struct CsvScan {
 // the file.
 QByteArray readCsvFile(const QString &path);
 
-// Applies the import's rules to a whole file: skips the header, takes every
-// data line apart and refuses the first bad line (with its number and the
-// line) or a file without a single record. Pure: touches no table.
+// Applies the import's rules to a whole file: refuses UTF-16, reads the
+// agency's header when there is one (refusing a file whose first value
+// column is not the daily maximum), takes every data line apart and refuses
+// the first bad line (with its number and the line) or a file without a
+// single record. Pure: touches no table.
 CsvScan scanCsv(std::string_view data, const QString &displayName);
 
 // Whether the import would accept the file at path: its summary, or the
@@ -71,6 +78,7 @@ ImportSummary importCsvFile(Tdm &dm, const QString &path);
 // are read; displayName is the name used in messages.
 ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName);
 
-// The end message of an import: "N件  読込を終了しました", with a second
-// line for skipped observations and blank lines only when there were any.
+// The end message of an import: "N件  読込を終了しました", with a line for
+// skipped observations and blank lines only when there were any, and one
+// naming the station imported only when the file holds several.
 QString importEndMessage(const ImportSummary &summary);

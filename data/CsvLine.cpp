@@ -1,6 +1,5 @@
 #include "data/CsvLine.h"
 
-#include <limits>
 
 namespace {
 
@@ -84,7 +83,11 @@ CsvLine parseCsvLine(std::string_view line)
     if (!validDate(r.year, r.month, r.day))
         return fail(r, LineFault::Date);
 
-    std::string_view temp = rest.substr(0, rest.find(','));
+    const auto comma = rest.find(',');
+    const std::string_view temp = rest.substr(0, comma);
+    r.temperature = temp;
+    if (comma == std::string_view::npos)
+        return fail(r, LineFault::Cut);
     if (temp.empty()) {
         r.kind = LineKind::Missing;
         return r;
@@ -120,7 +123,7 @@ CsvLine parseCsvLine(std::string_view line)
     value = value * 10 + (last - '0');
     if (negative)
         value = -value;
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+    if (value < kLowestTenths || value > kHighestTenths)
         return fail(r, LineFault::Range);
 
     r.tavohLen = n;
@@ -129,9 +132,9 @@ CsvLine parseCsvLine(std::string_view line)
     return r;
 }
 
-QString lineFaultText(LineFault fault)
+QString lineFaultText(const CsvLine &line)
 {
-    switch (fault) {
+    switch (line.fault) {
     case LineFault::None:
         return {};
     case LineFault::Layout:
@@ -140,8 +143,12 @@ QString lineFaultText(LineFault fault)
         return QStringLiteral("日付が正しくありません（年は4桁、月と日は実在する日付）");
     case LineFault::Temperature:
         return QStringLiteral("最高気温が数値ではありません（例: 9.8, -1.5, 12）");
+    case LineFault::Cut:
+        return QStringLiteral("最高気温の後に「,」がありません（行が途中で切れています）");
     case LineFault::Range:
-        return QStringLiteral("最高気温が大きすぎます");
+        return QStringLiteral("最高気温 %1 は日最高気温としてありえない値です（%2〜%3℃の範囲外）")
+            .arg(quoteLine(line.temperature), QString::number(kLowestTenths / 10.0, 'f', 1),
+                 QString::number(kHighestTenths / 10.0, 'f', 1));
     }
     return {};
 }

@@ -19,8 +19,14 @@ enum class LineFault {
     Layout,      // not year/month/day,temperature nor year,month,day,temperature
     Date,        // not a real calendar date
     Temperature, // not [-]digits[.digit]
-    Range,       // more tenths than a 32-bit integer holds
+    Cut,         // no "," after the temperature: the line ends inside it
+    Range,       // beyond what a daily maximum on Earth can be
 };
+
+// The daily maxima a line may hold, in tenths of a degree: beyond every
+// record on Earth (-89.2 and 56.7 °C) the value cannot be a daily maximum.
+inline constexpr int kLowestTenths = -900;
+inline constexpr int kHighestTenths = 600;
 
 struct CsvLine {
     LineKind kind = LineKind::Bad;
@@ -29,6 +35,7 @@ struct CsvLine {
     std::string_view year;
     std::string_view month;
     std::string_view day;
+    std::string_view temperature; // as written, for messages
     // The stored temperature text: tenths of a degree, "9.8" -> "98",
     // "-1.5" -> "-15", "12" -> "120".
     std::array<char, 16> tavohBuf{};
@@ -39,12 +46,15 @@ struct CsvLine {
 };
 
 // Parses one data line (without its line end) of either layout:
-// "2024/7/1,29.4,8,1" or "2024,7,1,29.4,8,1". The temperature ends at the
-// next "," or at the end of the line. Pure: no allocation, no state.
+// "2024/7/1,29.4,8,1" or "2024,7,1,29.4,8,1". The temperature must be
+// followed by ",": a line that ends inside or right after it was cut (a
+// download that stopped early) and is refused, as is an empty temperature
+// at the line's end. Pure: no allocation, no state.
 CsvLine parseCsvLine(std::string_view line);
 
-// A short Japanese reason for a fault, for error messages.
-QString lineFaultText(LineFault fault);
+// A short Japanese reason for the fault of a parsed line, for error
+// messages; names the value when it is out of range.
+QString lineFaultText(const CsvLine &line);
 
 // The line as it can be shown in a message: control and non-ASCII bytes
 // escaped, cut after a few dozen characters.

@@ -34,22 +34,22 @@ int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount)
     return row;
 }
 
-TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount)
+TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount, QDate forecastFrom)
 {
     const std::vector<ObservationRow> rows = dm.readRows();
     const std::vector<Sample> samples = encodeRows(rows);
     const int cursorRow = trainPasses(net, samples, sampleCount);
     const std::size_t trained = std::min(rows.size(), static_cast<std::size_t>(std::max(sampleCount, 0)));
-    return {cursorRow, checkTraining(net, std::span(rows).first(trained))};
+    return {cursorRow, checkTraining(net, std::span(rows).first(trained), forecastFrom)};
 }
 
-TrainedNetwork trainForecastNetwork(Tdm &dm, int sampleCount, std::optional<unsigned> seed,
+TrainedNetwork trainForecastNetwork(Tdm &dm, int sampleCount, std::optional<unsigned> seed, QDate forecastFrom,
                                     const std::function<void()> &started)
 {
     std::unique_ptr<TVelFann> net = createForecastNetwork(seed);
     if (started)
         started();
-    const TrainingRun run = trainOnView(*net, dm, sampleCount);
+    const TrainingRun run = trainOnView(*net, dm, sampleCount, forecastFrom);
     return {std::move(net), run.cursorRow, run.check};
 }
 

@@ -47,8 +47,9 @@ struct TrainingRun {
 
 // The training run on the view's rows: reads them once, encodes them, trains
 // 100 passes over the first sampleCount and checks the trained network on
-// those rows (each once). Leaves the view's cursor alone.
-TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount);
+// those rows (each once) and its forecast from forecastFrom against them.
+// Leaves the view's cursor alone.
+TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount, QDate forecastFrom);
 
 struct TrainedNetwork {
     std::unique_ptr<TVelFann> net; // never null
@@ -59,9 +60,10 @@ struct TrainedNetwork {
 // The road from an import to a network that can forecast, shared by the
 // window and tavo-forecast: a fresh network (repeatable with a seed),
 // `started` called once it exists, the training run over the first
-// sampleCount rows of the view and its check. A failure on the way raises,
+// sampleCount rows of the view and its check, which also judges the
+// forecast from forecastFrom. A failure on the way raises,
 // and the new network goes with it.
-TrainedNetwork trainForecastNetwork(Tdm &dm, int sampleCount, std::optional<unsigned> seed,
+TrainedNetwork trainForecastNetwork(Tdm &dm, int sampleCount, std::optional<unsigned> seed, QDate forecastFrom,
                                     const std::function<void()> &started = {});
 
 struct ForecastPoint {

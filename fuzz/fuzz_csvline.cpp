@@ -76,17 +76,22 @@ Expected reference(std::string_view line)
     }
     const std::vector<std::string> f = split(line, ',');
     std::string temp;
+    std::size_t fieldsAfterTemperature = 0; // a "," must follow the temperature
     if (f[0].find('/') != std::string::npos) {
         const std::vector<std::string> ymd = split(f[0], '/');
         if (ymd.size() != 3 || f.size() < 2)
             return e;
         e.year = ymd[0], e.month = ymd[1], e.day = ymd[2], temp = f[1];
+        fieldsAfterTemperature = f.size() - 2;
     } else {
         if (f.size() < 4)
             return e;
         e.year = f[0], e.month = f[1], e.day = f[2], temp = f[3];
+        fieldsAfterTemperature = f.size() - 4;
     }
     if (!realDate(e.year, e.month, e.day))
+        return e;
+    if (fieldsAfterTemperature == 0)
         return e;
     if (temp.empty()) {
         e.kind = LineKind::Missing;
@@ -105,7 +110,8 @@ Expected reference(std::string_view line)
         e.tenths = e.tenths * 10 + (c - '0');
     if (negative)
         e.tenths = -e.tenths;
-    if (e.tenths < INT32_MIN || e.tenths > INT32_MAX)
+    // Beyond every record on Earth: -90.0 to 60.0 degrees.
+    if (e.tenths < -900 || e.tenths > 600)
         return e;
     e.kind = LineKind::Record;
     return e;
@@ -128,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("the parser and the reference disagree on the kind of line", line);
     if ((got.kind == LineKind::Bad) != (got.fault != LineFault::None))
         fail("a fault is set exactly when the line is bad", line);
-    if (got.kind == LineKind::Bad && lineFaultText(got.fault).isEmpty())
+    if (got.kind == LineKind::Bad && lineFaultText(got).isEmpty())
         fail("a bad line needs a reason", line);
     if (got.kind == LineKind::Record || got.kind == LineKind::Missing) {
         if (!inside(got.year, line) || !inside(got.month, line) || !inside(got.day, line))

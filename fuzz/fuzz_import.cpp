@@ -7,6 +7,9 @@
 //    data line was found and how many lines the file had, nothing changed;
 //  - otherwise: the records numbered 1..n in file order with the parsed
 //    texts, TYO empty, the view open on n rows, the summary matching.
+// Files refused whole: UTF-16 (by the rule below), and an agency header
+// whose first value column is not the daily maximum (only where line 4
+// starts with the agency's date column).
 #include "data/CsvImport.h"
 #include "data/CsvLine.h"
 #include "data/Dm.h"
@@ -93,8 +96,39 @@ std::string row(std::int64_t cnt, const CsvLine &r)
            s(r.tavoh()) + "|text|<null>|";
 }
 
+// A BOM, or within the first kilobyte (at least 16 bytes, even count) NUL in
+// none of the even bytes and in at least half of the odd ones, or the reverse.
+bool utf16(std::string_view d)
+{
+    if (d.size() >= 2 && ((d[0] == '\xff' && d[1] == '\xfe') || (d[0] == '\xfe' && d[1] == '\xff')))
+        return true;
+    std::size_t n = std::min<std::size_t>(d.size(), 1024);
+    n -= n % 2;
+    if (n < 16)
+        return false;
+    std::size_t even = 0, odd = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (d[i] == '\0')
+            ++(i % 2 ? odd : even);
+    }
+    return (even == 0 && 2 * odd >= n / 2) || (odd == 0 && 2 * even >= n / 2);
+}
+
+// Line 4 starts with the agency's date column(s), in Shift-JIS or UTF-8.
+bool agencyDateColumn(std::string_view line)
+{
+    for (std::string_view start : {"\x94N\x8c\x8e\x93\xfa,", "\x94N,\x8c\x8e,\x93\xfa,", "\xe5\xb9\xb4\xe6\x9c\x88\xe6\x97\xa5,",
+                                   "\xe5\xb9\xb4,\xe6\x9c\x88,\xe6\x97\xa5,"}) {
+        if (line.starts_with(start))
+            return true;
+    }
+    return false;
+}
+
 // What the import must do with a file, from the line parser alone.
 struct Oracle {
+    bool isUtf16 = false;
+    bool agencyHeader = false; // line 4 names the date column as the agency does
     std::vector<std::string> rows;
     std::int64_t badLine = 0; // 0: no bad line
     std::int64_t lines = 0;   // when there is none
@@ -104,12 +138,15 @@ struct Oracle {
 
     explicit Oracle(std::string_view rest)
     {
+        isUtf16 = utf16(rest);
         std::int64_t lineNo = 0;
         while (!rest.empty()) {
             const auto eol = rest.find('\n');
             std::string_view line = rest.substr(0, eol);
             rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
             lines = ++lineNo;
+            if (lineNo == 4)
+                agencyHeader = agencyDateColumn(line);
             if (lineNo <= kAgencyHeaderLines)
                 continue;
             if (line.ends_with('\r'))
@@ -170,7 +207,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const TavoError &e) {
         const QString message = e.message();
         check(message.contains(kName), "the error does not name the file");
-        if (want.badLine != 0) {
+        if (want.isUtf16) {
+            check(message.contains(QStringLiteral("は UTF-16 で保存されていて読み込めません")), "UTF-16 not named");
+        } else if (message.contains(QStringLiteral("は日最高気温のデータではありません"))) {
+            check(want.agencyHeader && want.lines >= kAgencyHeaderLines, "refused a header that is not the agency's");
+        } else if (want.badLine != 0) {
             check(message.contains(QStringLiteral("%1 行目").arg(want.badLine)), "the error names the wrong line");
         } else {
             check(want.rows.empty(), "the import failed on a file with records and without a bad line");
@@ -183,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(dm.qa.isOpen() && dm.qa.rowCount() == 3, "the view is not back on the previous rows");
         return 0;
     }
+    check(!want.isUtf16, "the import accepted UTF-16");
     check(want.badLine == 0, "the import accepted a bad line");
     check(!want.rows.empty(), "the import accepted a file without a record");
     check(got.count == static_cast<std::int32_t>(want.rows.size()), "the summary counts the wrong number of records");

@@ -7,13 +7,33 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <cstdio>
 
-// The agency's six header lines, Shift-JIS, never decoded by the import.
+// The agency's six header lines, Shift-JIS: ",東京" and "年月日,最高気温(℃)"
+// on lines 3 and 4, the only ones the import reads.
 inline const QByteArray kAgencyHeader = "\x83_\x83\x45\x83\x93\x83\x8d\x81[\x83h\r\n\r\n,\x93\x8c\x8b\x9e\r\n"
-                                        "\x94N\x8c\x8e\x93\xfa,\x8d\xc5\x8d\x82\r\n,,,\r\n,,\x95i\x8e\xbf\r\n";
+                                        "\x94N\x8c\x8e\x93\xfa,\x8d\xc5\x8d\x82\x8b\x43\x89\xb7(\x81\x8e)\r\n"
+                                        ",,,\r\n,,\x95i\x8e\xbf\r\n";
+
+// Text as the agency writes it: Shift-JIS.
+inline QByteArray shiftJis(const QString &text)
+{
+    QStringEncoder encoder("Shift_JIS");
+    QByteArray bytes = encoder.encode(text);
+    if (!encoder.isValid() || encoder.hasError())
+        qFatal("no Shift-JIS encoder");
+    return bytes;
+}
+
+// Six header lines with the given station and element lines (3 and 4).
+inline QByteArray agencyHeader(const QString &stations, const QString &elements)
+{
+    return shiftJis(QStringLiteral("ダウンロードした時刻：2026/07/22 21:05:15\r\n\r\n%1\r\n%2\r\n,,,\r\n,,品質情報,均質番号\r\n")
+                        .arg(stations, elements));
+}
 
 // n daily lines "Y/M/D,W.T,8,1" from `from` on, CRLF: whole degrees W from
 // wholeDegrees(i), tenths T = i % 10.
@@ -101,8 +121,51 @@ inline QList<RefusedFile> refusedFileCases()
         utf16le += char(c.unicode() & 0xff), utf16le += char(c.unicode() >> 8);
         utf16be += char(c.unicode() >> 8), utf16be += char(c.unicode() & 0xff);
     }
-    add("UTF-16LE", utf16le, {"7 行目", "\\x00"});
-    add("UTF-16BE", utf16be, {"7 行目", "\\x00"});
+    const QString utf16 = QStringLiteral("」は UTF-16 で保存されていて読み込めません\n"
+                                         "気象庁からダウンロードしたままのファイルを使うか、文字コードを Shift-JIS にして保存し直してください");
+    add("UTF-16LE", utf16le, {utf16});
+    add("UTF-16BE", utf16be, {utf16});
+    // Without a byte-order mark: NUL in every other byte of the ASCII text.
+    QByteArray bareLe, bareBe;
+    for (char c : QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n") + day) {
+        bareLe += c, bareLe += '\0';
+        bareBe += '\0', bareBe += c;
+    }
+    add("UTF-16LE without BOM", bareLe, {utf16});
+    add("UTF-16BE without BOM", bareBe, {utf16});
+
+    // Lines cut inside or right after the temperature (a download that
+    // stopped early), and values no daily maximum can have.
+    const QString cut = QStringLiteral("行目を読み込めません: 最高気温の後に「,」がありません（行が途中で切れています）\n「%1」");
+    add("last line cut inside its temperature", header + day + "2024/12/31,2", {"の 8 " + cut.arg("2024/12/31,2")});
+    add("last line cut after its temperature", header + day + "2024/12/31,23.4\r\n",
+        {"の 8 " + cut.arg("2024/12/31,23.4")});
+    add("cut after the date", header + "2024/12/31,\r\n" + day, {"の 7 " + cut.arg("2024/12/31,")});
+    add("cut, separate layout", header + "2024,7,1,29.4", {"の 7 " + cut.arg("2024,7,1,29.4")});
+    const QString range = QStringLiteral("行目を読み込めません: 最高気温 %1 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）\n「%2」");
+    add("9999.9 among good years", header + goodLines(3650, 2010) + "2020/1/1,9999.9,8,1\r\n" + goodLines(10, 2021),
+        {"の 3657 " + range.arg("9999.9", "2020/1/1,9999.9,8,1")});
+    add("just above 60 degrees", header + "2024/7/1,60.1,8,1\r\n", {"の 7 " + range.arg("60.1", "2024/7/1,60.1,8,1")});
+    add("just below -90 degrees", header + "2024/7/1,-90.1,8,1\r\n", {"の 7 " + range.arg("-90.1", "2024/7/1,-90.1,8,1")});
+
+    // The agency's header says which element the first value column holds.
+    const QString notMaximum = QStringLiteral("」は日最高気温のデータではありません。4 行目の見出しでは、最初の値の列の項目が「%1」です\n"
+                                              "気象庁のページで項目に「日最高気温」だけを選んでダウンロードしてください");
+    add("mean temperature before the maximum",
+        agencyHeader(QStringLiteral(",東京,東京,東京,東京,東京,東京"),
+                     QStringLiteral("年月日,平均気温(℃),平均気温(℃),平均気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)")) +
+            "2024/7/1,26.1,8,1,29.4,8,1\r\n",
+        {notMaximum.arg("平均気温")});
+    add("daily minimum, separate layout",
+        agencyHeader(QStringLiteral(",,,東京,東京,東京"), QStringLiteral("年,月,日,最低気温(℃),最低気温(℃),最低気温(℃)")) +
+            "2024,7,1,22.0,8,1\r\n",
+        {notMaximum.arg("最低気温")});
+    add("precipitation, header only",
+        agencyHeader(QStringLiteral(",東京,東京,東京"), QStringLiteral("年月日,降水量の合計(mm),降水量の合計(mm),降水量の合計(mm)")),
+        {notMaximum.arg("降水量の合計")});
+    add("mean temperature, header saved as UTF-8",
+        QStringLiteral("ダウンロードした時刻：2026/07/22\r\n\r\n,東京\r\n年月日,平均気温(℃)\r\n,\r\n,品質\r\n").toUtf8() + day,
+        {notMaximum.arg("平均気温")});
     add("10 MB line without line end", header + QByteArray(10 << 20, '7'), {"7 行目", "…"});
 
     add("quoted fields", header + "\"2024/7/1\",\"29.4\",\"8\",\"1\"\r\n", {"7 行目"});
@@ -118,8 +181,8 @@ inline QList<RefusedFile> refusedFileCases()
     add("month 13", header + "2023/13/1,9.8,8,1\r\n", {"7 行目", "2023/13/1"});
     add("year 0", header + "0000/1/1,9.8,8,1\r\n", {"7 行目", "0000/1/1"});
     add("29 February 1900", header + "1900/2/29,9.8,8,1\r\n", {"7 行目", "1900/2/29"});
-    add("tenths beyond 32 bits", header + "2024/7/1,214748364.8,8,1\r\n", {"7 行目", "214748364.8"});
-    add("tenths below 32 bits", header + "2024/7/1,-214748364.9,8,1\r\n", {"7 行目", "-214748364.9"});
+    add("tenths beyond 32 bits", header + "2024/7/1,214748364.8,8,1\r\n", {"7 行目", "最高気温 214748364.8 は"});
+    add("tenths below 32 bits", header + "2024/7/1,-214748364.9,8,1\r\n", {"7 行目", "最高気温 -214748364.9 は"});
     add("twenty digits", header + "2024/7/1,99999999999999999999,8,1\r\n", {"7 行目"});
     return cases;
 }

@@ -30,12 +30,17 @@ private slots:
                                             << QByteArray("08") << QByteArray("05") << QByteArray("100") << 100;
         QTest::newRow("separate layout") << QByteArray("2024,7,1,29.4,8,1") << QByteArray("2024") << QByteArray("7")
                                          << QByteArray("1") << QByteArray("294") << 294;
-        QTest::newRow("temperature ends the line") << QByteArray("2024/7/1,29.4") << QByteArray("2024")
-                                                   << QByteArray("7") << QByteArray("1") << QByteArray("294") << 294;
+        QTest::newRow("only a comma after the temperature") << QByteArray("2024/7/1,29.4,") << QByteArray("2024")
+                                                            << QByteArray("7") << QByteArray("1") << QByteArray("294") << 294;
         QTest::newRow("29 February of a leap year") << QByteArray("2024/2/29,7.8,8,1") << QByteArray("2024")
                                                     << QByteArray("2") << QByteArray("29") << QByteArray("78") << 78;
-        QTest::newRow("largest tenths") << QByteArray("2024/1/1,214748364.7") << QByteArray("2024") << QByteArray("1")
-                                        << QByteArray("1") << QByteArray("2147483647") << 2147483647;
+        // The limits themselves: beyond every record on Earth, but not by much.
+        QTest::newRow("60.0 degrees") << QByteArray("2024/1/1,60.0,8") << QByteArray("2024") << QByteArray("1")
+                                      << QByteArray("1") << QByteArray("600") << 600;
+        QTest::newRow("-90.0 degrees") << QByteArray("2024/1/1,-90.0,8") << QByteArray("2024") << QByteArray("1")
+                                       << QByteArray("1") << QByteArray("-900") << -900;
+        QTest::newRow("60 as a whole number") << QByteArray("2024/1/1,60,8") << QByteArray("2024") << QByteArray("1")
+                                              << QByteArray("1") << QByteArray("600") << 600;
     }
     void records()
     {
@@ -58,7 +63,15 @@ private slots:
         QTest::newRow("empty") << QByteArray("") << LineKind::Blank << LineFault::None;
         QTest::newRow("blanks") << QByteArray("  \t ") << LineKind::Blank << LineFault::None;
         QTest::newRow("missing observation") << QByteArray("2024/7/1,,0,1") << LineKind::Missing << LineFault::None;
-        QTest::newRow("missing at line end") << QByteArray("2024/7/1,") << LineKind::Missing << LineFault::None;
+        QTest::newRow("missing, nothing after") << QByteArray("2024/7/1,,") << LineKind::Missing << LineFault::None;
+        // A temperature must be followed by ",": these lines were cut.
+        QTest::newRow("cut inside the temperature") << QByteArray("2024/12/31,2") << LineKind::Bad << LineFault::Cut;
+        QTest::newRow("cut after the temperature") << QByteArray("2024/12/31,2.4") << LineKind::Bad << LineFault::Cut;
+        QTest::newRow("cut after the date") << QByteArray("2024/7/1,") << LineKind::Bad << LineFault::Cut;
+        QTest::newRow("cut, separate layout") << QByteArray("2024,7,1,29.4") << LineKind::Bad << LineFault::Cut;
+        QTest::newRow("just above 60") << QByteArray("2024/7/1,60.1,8") << LineKind::Bad << LineFault::Range;
+        QTest::newRow("just below -90") << QByteArray("2024/1/1,-90.1,8") << LineKind::Bad << LineFault::Range;
+        QTest::newRow("9999.9") << QByteArray("2024/1/1,9999.9,8,1") << LineKind::Bad << LineFault::Range;
         QTest::newRow("dashed date") << QByteArray("2023-01-05,9.8,8") << LineKind::Bad << LineFault::Layout;
         QTest::newRow("no temperature column") << QByteArray("2023/1/5") << LineKind::Bad << LineFault::Layout;
         QTest::newRow("short line") << QByteArray("2023") << LineKind::Bad << LineFault::Layout;
@@ -81,10 +94,10 @@ private slots:
         QTest::newRow("quote in month") << QByteArray("2023/1'/5,9.8") << LineKind::Bad << LineFault::Date;
         QTest::newRow("SQL in the day") << QByteArray("2023/1/5'); drop table tavo; --,9.8")
                                         << LineKind::Bad << LineFault::Date;
-        QTest::newRow("beyond 32 bits") << QByteArray("2023/1/5,214748364.8") << LineKind::Bad << LineFault::Range;
-        QTest::newRow("far beyond") << QByteArray("2023/1/5,-99999999999999999999.9") << LineKind::Bad
+        QTest::newRow("beyond 32 bits") << QByteArray("2023/1/5,214748364.8,8") << LineKind::Bad << LineFault::Range;
+        QTest::newRow("far beyond") << QByteArray("2023/1/5,-99999999999999999999.9,8") << LineKind::Bad
                                     << LineFault::Range;
-        QTest::newRow("NUL inside") << QByteArray("2023/1/5,9\0.8", 13) << LineKind::Bad << LineFault::Temperature;
+        QTest::newRow("NUL inside") << QByteArray("2023/1/5,9\0.8,8", 15) << LineKind::Bad << LineFault::Temperature;
     }
     void others()
     {
@@ -92,6 +105,27 @@ private slots:
         const CsvLine r = parseCsvLine(std::string_view(line.constData(), std::size_t(line.size())));
         QTEST(r.kind, "kind");
         QTEST(r.fault, "fault");
+    }
+
+    // What the import's message says for each fault.
+    void faultTexts_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cut") << QByteArray("2024/12/31,2")
+                             << QStringLiteral("最高気温の後に「,」がありません（行が途中で切れています）");
+        QTest::newRow("too hot") << QByteArray("2024/1/1,9999.9,8,1")
+                                 << QStringLiteral("最高気温 9999.9 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）");
+        QTest::newRow("too cold") << QByteArray("2024/1/1,-90.1,8,1")
+                                  << QStringLiteral("最高気温 -90.1 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）");
+        QTest::newRow("not a number") << QByteArray("2024/1/1,9.8x,8,1")
+                                      << QStringLiteral("最高気温が数値ではありません（例: 9.8, -1.5, 12）");
+        QTest::newRow("a record") << QByteArray("2024/1/1,9.8,8,1") << QString();
+    }
+    void faultTexts()
+    {
+        QFETCH(QByteArray, line);
+        QTEST(lineFaultText(parseCsvLine(std::string_view(line.constData(), std::size_t(line.size())))), "text");
     }
 
     void quotingForMessages()

@@ -27,7 +27,8 @@
 #define TAVO_ASAN 1
 #endif
 #endif
-#if !defined(TAVO_ASAN) && defined(Q_OS_LINUX)
+#ifdef Q_OS_LINUX
+#include <csignal>
 #include <sys/resource.h>
 #endif
 
@@ -112,6 +113,11 @@ private slots:
         QTest::newRow("both") << kAgencyHeader + "2024/7/1,,0,1\r\n\r\n" + day1 + "2024/7/2,,0,1\r\n\r\n" + day2
                               << "2 records, highest 31.4 °C, lowest 29.4 °C, "
                                  "2 missing observations and 2 blank lines skipped";
+        QTest::newRow("two stations")
+            << agencyHeader(",東京,東京,東京,横浜,横浜,横浜",
+                            "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") +
+                   "2024/7/1,29.4,8,1,28.0,8,1\r\n"
+            << "1 record, highest 29.4 °C, lowest 29.4 °C, station 東京 (the first of 2)";
     }
     void summary()
     {
@@ -140,6 +146,12 @@ private slots:
         QTest::newRow("bad seed") << QStringList{"--seed", "-1"} << QByteArray() << 2 << QStringList{"--seed"};
         QTest::newRow("value missing") << QStringList{"--seed"} << QByteArray() << 2 << QStringList{"needs a value"};
         QTest::newRow("two files") << QStringList{"a.csv", "b.csv"} << QByteArray() << 2 << QStringList{"only one"};
+        // Every printed day has a four-digit year.
+        QTest::newRow("--from 9999-12-01") << QStringList{"--from", "9999-12-01"} << QByteArray() << 2
+                                           << QStringList{"--from 9999-12-01: the 366 days of the forecast would run past 9999-12-31"};
+        QTest::newRow("--from 9999-01-01") << QStringList{"--from", "9999-01-01"} << QByteArray() << 2
+                                           << QStringList{"run past 9999-12-31"};
+
     }
     void failures()
     {
@@ -172,29 +184,125 @@ private slots:
 
         const QRegularExpression figures(QStringLiteral(
             "^fit on the (\\d+) training records \\(RMSE\\): network (\\d+\\.\\d\\d) °C, monthly normals (\\d+\\.\\d\\d) °C$"));
-        const Run bad = forecast({"--seed", "1", firstYear});
+        const QRegularExpression judged(QStringLiteral(
+            "^forecast from (\\S+) against the monthly normals of the records \\(RMSE\\): (\\d+\\.\\d\\d) °C over "
+            "(\\d+) days; months without records: (.*)$"));
+        const Run bad = forecast({"--seed", "1", "--from", "2025-01-01", firstYear});
         QCOMPARE(bad.status, 0);
         QCOMPARE(bad.lines.size(), 366);
-        // The figures and the warning are the last four lines, after the summary.
+        // The summary, the two figures, then the warning.
         const QStringList err = bad.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(err.size() >= 5, qPrintable(bad.err));
-        QVERIFY(err.first().startsWith(QStringLiteral("366 records, highest ")));
-        const QStringList check = err.sliced(err.size() - 4);
-        const QRegularExpressionMatch m = figures.match(check[0]);
-        QVERIFY2(m.hasMatch(), qPrintable(check[0]));
+        QVERIFY2(err.size() >= 6, qPrintable(bad.err));
+        QVERIFY(err[0].startsWith(QStringLiteral("366 records, highest ")));
+        const QRegularExpressionMatch m = figures.match(err[1]);
+        QVERIFY2(m.hasMatch(), qPrintable(err[1]));
         QCOMPARE(m.captured(1), QStringLiteral("366"));
         QCOMPARE(m.captured(3), QStringLiteral("3.01"));
-        QVERIFY2(m.captured(2).toDouble() > 1.5 * 3.0118, qPrintable(check[0]));
-        QCOMPARE(check[1], QStringLiteral("この予想は信頼できません｡"));
-        QCOMPARE(check[2], QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡")
+        QVERIFY2(m.captured(2).toDouble() > 1.5 * 3.0118, qPrintable(err[1]));
+        const QRegularExpressionMatch j = judged.match(err[2]);
+        QVERIFY2(j.hasMatch(), qPrintable(err[2]));
+        QCOMPARE(j.captured(1), QStringLiteral("2025-01-01"));
+        QCOMPARE(j.captured(3), QStringLiteral("366"));
+        QCOMPARE(j.captured(4), QStringLiteral("none"));
+        QCOMPARE(err[3], QStringLiteral("この予想は信頼できません｡"));
+        QCOMPARE(err[4], QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡")
                              .arg(m.captured(2).toDouble(), 0, 'f', 1));
-        QCOMPARE(check[3], QStringLiteral("10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+        // The year upside down also lies far from the normals.
+        QVERIFY2(j.captured(2).toDouble() > 3.1, qPrintable(err[2]));
+        QVERIFY2(err[5].startsWith(QStringLiteral("予想が記録の月ごとの平均気温から離れています(差のRMSE %1℃)｡")
+                                       .arg(j.captured(2).toDouble(), 0, 'f', 1)),
+                 qPrintable(err[5]));
+        QCOMPARE(err.last(), QStringLiteral("予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
 
-        const Run good = forecast({"--seed", "1", thirty});
+        // January to June 2024, forecast from July: half the months have no
+        // record, and January to June 2025 (181 days) are compared.
+        sample.seek(0);
+        const QString halfYear = writeTestFile(dir.filePath(QStringLiteral("half-year.csv")),
+                                               sample.readAll().split('\n').mid(0, 6 + 182).join('\n') + '\n');
+        const Run half = forecast({"--seed", "1", "--from", "2024-07-01", halfYear});
+        QCOMPARE(half.status, 0);
+        QCOMPARE(half.lines.size(), 366);
+        QVERIFY2(half.err.contains(QStringLiteral(" °C over 181 days; months without records: 7 8 9 10 11 12\n")),
+                 qPrintable(half.err));
+        QVERIFY2(half.err.contains(QStringLiteral("ﾃﾞｰﾀには 7月､8月､9月､10月､11月､12月 の記録がなく､その月の予想には根拠がありません｡\n"
+                                                  "1年を通した最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡\n")),
+                 qPrintable(half.err));
+
+        const Run good = forecast({"--seed", "1", "--from", "2025-01-01", thirty});
         QCOMPARE(good.status, 0);
         const QStringList quiet = good.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY(quiet.first().startsWith(QStringLiteral("10958 records, highest ")));
-        QVERIFY2(figures.match(quiet.last()).hasMatch(), qPrintable(good.err));
+        QCOMPARE(quiet.size(), 3);
+        QVERIFY(quiet[0].startsWith(QStringLiteral("10958 records, highest ")));
+        QVERIFY2(figures.match(quiet[1]).hasMatch(), qPrintable(good.err));
+        const QRegularExpressionMatch g = judged.match(quiet[2]);
+        QVERIFY2(g.hasMatch() && g.captured(2).toDouble() <= 3.1 && g.captured(4) == QStringLiteral("none"),
+                 qPrintable(good.err));
+    }
+
+    // The last day that can be printed.
+    void lastPossibleStart()
+    {
+        const Run r = forecast({"--seed", "1", "--from", "9998-12-31", csv});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.lines.size(), 366);
+        QVERIFY(r.lines.last().startsWith(QStringLiteral("9999-12-31,")));
+    }
+
+    // Output that cannot be written whole: the message and status 1, and no
+    // diagram cut short. A file-size limit stands in for a full disk (the
+    // write fails with EFBIG instead of killing the process).
+    void outputFailures_data()
+    {
+        QTest::addColumn<QString>("stdoutFile"); // empty: a pipe
+        QTest::addColumn<QString>("diagram");    // in the output folder; empty: none
+        QTest::addColumn<qint64>("sizeLimit");   // bytes; 0: none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("standard output to /dev/full") << "/dev/full" << "" << qint64(0)
+                                                      << "tavo-forecast: 予想を標準出力に書き込めません: ディスクの空きがありません\n";
+        QTest::newRow("standard output to a full file") << "out.txt" << "" << qint64(2000)
+                                                        << "tavo-forecast: 予想を標準出力に書き込めません: ファイルが大きすぎます\n";
+        QTest::newRow("diagram to a full file") << "" << "net.png" << qint64(2000)
+                                                << "tavo-forecast: 図をファイル「%1」に保存できません: ファイルが大きすぎます\n";
+        QTest::newRow("diagram into a missing folder")
+            << "" << "nowhere/net.png" << qint64(0)
+            << "tavo-forecast: 図をファイル「%1」に保存できません: ファイルまたはフォルダーがありません\n";
+    }
+    void outputFailures()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("/dev/full and RLIMIT_FSIZE are Linux's");
+#else
+        QFETCH(QString, stdoutFile);
+        QFETCH(QString, diagram);
+        QFETCH(qint64, sizeLimit);
+        QFETCH(QString, message);
+        QTemporaryDir out;
+        const QString png = out.filePath(diagram);
+        QProcess p;
+        if (!stdoutFile.isEmpty())
+            p.setStandardOutputFile(stdoutFile.startsWith('/') ? stdoutFile : out.filePath(stdoutFile));
+        if (sizeLimit > 0) {
+            p.setChildProcessModifier([sizeLimit] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit size{rlim_t(sizeLimit), rlim_t(sizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+            });
+        }
+        QStringList args{"--seed", "1", "--from", "2025-01-01"};
+        if (!diagram.isEmpty())
+            args << "--diagram" << png;
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), args << csv);
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(err.endsWith(message.contains("%1") ? message.arg(png) : message), qPrintable(err));
+        QCOMPARE(p.exitCode(), 1);
+        // Nothing but what was asked for is left in the folder, and no diagram cut short.
+        const QStringList left = QDir(out.path()).entryList(QDir::Files);
+        QCOMPARE(left, stdoutFile == "out.txt" ? QStringList{"out.txt"} : QStringList{});
+        if (!diagram.isEmpty())
+            QCOMPARE(p.readAllStandardOutput(), QByteArray());
+#endif
     }
 
     // The real process: out of memory ends it with the window's message and

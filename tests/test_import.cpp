@@ -120,8 +120,10 @@ private slots:
                                            << 0 << 294 << 294 << "1|2024|7|1|294|<null>";
         QTest::newRow("29 February 2000") << kHeader + "2000/2/29,9.8,8,1\r\n" << 1 << 0 << 0 << 98 << 98
                                           << "1|2000|2|29|98|<null>";
-        QTest::newRow("lowest 32-bit tenths") << kHeader + "2024/7/1,-214748364.8,8,1\r\n" << 1 << 0 << 0
-                                              << -2147483647 - 1 << -2147483647 - 1 << "1|2024|7|1|-2147483648|<null>";
+        QTest::newRow("the limits, -90.0 and 60.0") << kHeader + "2024/7/1,-90.0,8,1\r\n2024/7/2,60.0,8,1\r\n" << 2
+                                                    << 0 << 0 << 600 << -900 << "2|2024|7|2|600|<null>";
+        QTest::newRow("missing observation last, no line end") << kHeader + day1 + "2024/7/2,,0,1" << 1 << 1 << 0
+                                                               << 294 << 294 << "1|2024|7|1|294|<null>";
 
         // goodLines: whole degrees -5..34 and tenths 0..9 in turn, so -5.0
         // is the lowest and 34.9 the highest.
@@ -169,6 +171,46 @@ private slots:
             QCOMPARE(viewRowCount(*dm), count);
     }
 
+    // The agency's header names the stations: a file of several imports the
+    // first value column and says whose it is; a hand-made header is no
+    // reason to refuse a file.
+    void stations_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("firstRow");
+        const QByteArray day = "2024/7/1,29.4,8,1,27.9,8,1\r\n";
+        const QString tokyo = QStringLiteral("1|2024|7|1|294|<null>");
+        QTest::newRow("one station") << agencyHeader(",東京,東京,東京", "年月日,最高気温(℃),最高気温(℃),最高気温(℃)") + day
+                                     << "1件  読込を終了しました" << tokyo;
+        QTest::newRow("two stations")
+            << agencyHeader(",東京,東京,東京,横浜,横浜,横浜",
+                            "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") +
+                   day + "2024/7/2,,0,1,28.0,8,1\r\n"
+            << "1件  読込を終了しました\n欠測 1件は除外しました\n2 地点のうち、最初の「東京」を読み込みました" << tokyo;
+        QTest::newRow("three stations, separate layout")
+            << agencyHeader(",,,札幌,札幌,札幌,那覇,那覇,那覇,東京,東京,東京",
+                            "年,月,日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),"
+                            "最高気温(℃),最高気温(℃),最高気温(℃)") +
+                   "2024,7,1,25.1,8,1,31.0,8,1,29.4,8,1\r\n"
+            << "1件  読込を終了しました\n3 地点のうち、最初の「札幌」を読み込みました" << "1|2024|7|1|251|<null>";
+        QTest::newRow("one station, maximum then mean")
+            << agencyHeader(",東京,東京,東京,東京,東京,東京",
+                            "年月日,最高気温(℃),最高気温(℃),最高気温(℃),平均気温(℃),平均気温(℃),平均気温(℃)") +
+                   day
+            << "1件  読込を終了しました" << tokyo;
+        QTest::newRow("hand-made header") << agencyHeader("地点,那覇", "日付,平均気温") + day << "1件  読込を終了しました" << tokyo;
+        QTest::newRow("numbers as header") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n") + day
+                                           << "1件  読込を終了しました" << tokyo;
+    }
+    void stations()
+    {
+        QFETCH(QByteArray, content);
+        const ImportSummary s = importCsvFile(*dm, write(content));
+        QTEST(importEndMessage(s), "message");
+        QTEST(tableRows(*dm).value(0), "firstRow");
+    }
+
     void secondImportReplacesTheFirst()
     {
         importCsvFile(*dm, write(kHeader + goodLines(50)));
@@ -188,6 +230,7 @@ private slots:
         QTest::newRow("missing") << 362 << 3 << 0 << QStringLiteral("362件  読込を終了しました\n欠測 3件は除外しました");
         QTest::newRow("blank") << 1 << 0 << 2 << QStringLiteral("1件  読込を終了しました\n空行 2行は除外しました");
         QTest::newRow("both") << 9 << 1 << 2 << QStringLiteral("9件  読込を終了しました\n欠測 1件・空行 2行は除外しました");
+        QTest::newRow("station") << 5 << 0 << 0 << QStringLiteral("5件  読込を終了しました\n2 地点のうち、最初の「東京」を読み込みました");
     }
     void endMessage()
     {
@@ -198,6 +241,10 @@ private slots:
         s.count = count;
         s.missing = missing;
         s.blank = blank;
+        if (QByteArray(QTest::currentDataTag()) == "station") {
+            s.station = QStringLiteral("東京");
+            s.stations = 2;
+        }
         QTEST(importEndMessage(s), "text");
     }
 

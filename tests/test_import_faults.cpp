@@ -9,6 +9,7 @@
 #include "StoreState.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
+#include "common/Platform.h"
 #include "common/TavoError.h"
 
 #include <QBuffer>
@@ -225,7 +226,9 @@ private:
 #endif
 
 // What stands where data.csv is looked for.
-enum class FileKind { Missing, Folder, Fifo, Device, LinkToDevice, LinkToFile, Unreadable, TooLarge, AtTheLimit };
+enum class FileKind {
+    Missing, Folder, Fifo, Device, LinkToDevice, LinkToFile, LinkLoop, NameTooLong, Unreadable, TooLarge, AtTheLimit
+};
 
 int refuseCommit(void *) { return 1; }
 
@@ -447,6 +450,10 @@ private slots:
         QTest::newRow("/dev/zero") << FileKind::Device << QStringList{notRegular};
         QTest::newRow("link to /dev/zero") << FileKind::LinkToDevice << QStringList{notRegular};
         QTest::newRow("link to a file") << FileKind::LinkToFile << QStringList{};
+        QTest::newRow("link to itself") << FileKind::LinkLoop
+                                        << QStringList{"を開けません: シンボリックリンクが多すぎるか、リンクが循環しています"};
+        QTest::newRow("name of 300 characters") << FileKind::NameTooLong
+                                                << QStringList{"を開けません: ファイル名が長すぎます"};
         QTest::newRow("no permission") << FileKind::Unreadable
                                        << QStringList{"を開けません: アクセスする権限がありません"};
         QTest::newRow("one byte above 64 MB")
@@ -494,6 +501,16 @@ private slots:
         case FileKind::LinkToFile:
             QVERIFY(QFile::link(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"), target));
             break;
+        case FileKind::LinkLoop:
+#ifdef Q_OS_UNIX
+            QVERIFY(QFile::link(target, target));
+            break;
+#else
+            QSKIP("a link to itself needs a Unix file system");
+#endif
+        case FileKind::NameTooLong:
+            target = dir.filePath(QString(300, QLatin1Char('a')) + QStringLiteral(".csv"));
+            break;
         case FileKind::Unreadable:
             writeTestFile(target, kHeader + goodLines(3));
             QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
@@ -538,6 +555,40 @@ private slots:
             return;
         }
         verifyRefused(error, fragments << target);
+    }
+
+    // Every error that opening and reading a file can give reads in
+    // Japanese: none of them falls back to the system's English words.
+    void systemErrorsInJapanese()
+    {
+        const std::errc errors[] = {
+            std::errc::no_such_file_or_directory, std::errc::permission_denied, std::errc::operation_not_permitted,
+            std::errc::is_a_directory, std::errc::not_a_directory, std::errc::too_many_symbolic_link_levels,
+            std::errc::filename_too_long, std::errc::io_error, std::errc::too_many_files_open,
+            std::errc::too_many_files_open_in_system, std::errc::not_enough_memory, std::errc::value_too_large,
+            std::errc::no_such_device_or_address, std::errc::no_such_device, std::errc::device_or_resource_busy,
+            std::errc::text_file_busy, std::errc::resource_unavailable_try_again, std::errc::interrupted,
+            std::errc::bad_address, std::errc::invalid_argument, std::errc::bad_file_descriptor,
+            std::errc::operation_not_supported, std::errc::read_only_file_system, std::errc::no_space_on_device,
+            std::errc::file_too_large, std::errc::timed_out, std::errc::no_lock_available,
+            std::errc::host_unreachable, std::errc::network_down, std::errc::connection_reset,
+        };
+        for (std::errc e : errors) {
+            const std::error_code code = std::make_error_code(e);
+            const QString text = platform::systemErrorText(code);
+            QVERIFY2(!text.isEmpty() && text.front().unicode() > 0x7f && !text.contains(QString::fromStdString(code.message())),
+                     qPrintable(QStringLiteral("%1: %2").arg(code.value()).arg(text)));
+        }
+        QCOMPARE(platform::systemErrorText(std::make_error_code(std::errc::too_many_symbolic_link_levels)),
+                 QStringLiteral("シンボリックリンクが多すぎるか、リンクが循環しています"));
+        QCOMPARE(platform::systemErrorText(std::make_error_code(std::errc::io_error)),
+                 QStringLiteral("読み書きの途中でエラーが起きました（入出力エラー）"));
+#ifdef ESTALE
+        QCOMPARE(platform::systemErrorText(std::error_code(ESTALE, std::generic_category())),
+                 QStringLiteral("ネットワーク上のファイルが置き換えられました。もう一度開いてください"));
+#endif
+        // An error no open or read gives still gets a Japanese lead.
+        QVERIFY(platform::systemErrorText(std::make_error_code(std::errc::broken_pipe)).startsWith(QStringLiteral("システムのエラー ")));
     }
 
     // A device or a growing file is read no further than the limit.

@@ -115,7 +115,7 @@ private slots:
         QFETCH(double, network);
         QFETCH(double, normals);
         const auto net = fifteenDegrees();
-        const TrainingCheck check = checkTraining(*net, rows);
+        const TrainingCheck check = checkTraining(*net, rows, QDate()); // the fit alone
         QCOMPARE(check.rows, rows.size());
         QVERIFY(std::isfinite(check.networkRmse) && std::isfinite(check.normalsRmse));
         QVERIFY2(std::abs(check.networkRmse - network) < 1e-9, qPrintable(QString::number(check.networkRmse, 'g', 17)));
@@ -147,9 +147,11 @@ private slots:
         QFETCH(bool, warns);
         const auto module = imported(longFile ? this->longFile : QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
         const auto net = createForecastNetwork(seed);
-        const TrainingCheck check = trainOnView(*net, *module, sampleCount).check;
+        const TrainingCheck check = trainOnView(*net, *module, sampleCount, QDate(2025, 1, 1)).check;
         QCOMPARE(check.rows, std::size_t(sampleCount));
         QCOMPARE(check.warns, warns);
+        QCOMPARE(check.fitWarns, warns);
+        QCOMPARE(check.forecast.missingMonths, std::vector<int>{});
         if (warns) {
             QVERIFY2(std::abs(check.normalsRmse - 3.0118) < 1e-4, qPrintable(QString::number(check.normalsRmse)));
             QVERIFY2(check.networkRmse > 1.5 * check.normalsRmse, qPrintable(QString::number(check.networkRmse)));
@@ -166,7 +168,7 @@ private slots:
         module->qa.setRecNo(5);
 
         const auto checked = createForecastNetwork(11);
-        const TrainingRun run = trainOnView(*checked, *module, 731);
+        const TrainingRun run = trainOnView(*checked, *module, 731, QDate(2026, 1, 1));
         QCOMPARE(run.cursorRow, 730);
         QCOMPARE(module->qa.recNo(), 5);
 
@@ -175,7 +177,7 @@ private slots:
         QVERIFY(sameWeights(weightsOf(*checked), weightsOf(*trainedOnly)));
 
         const auto before = weightsOf(*checked);
-        checkTraining(*checked, module->readRows());
+        checkTraining(*checked, module->readRows(), QDate(2026, 1, 1));
         QVERIFY(sameWeights(weightsOf(*checked), before));
     }
 
@@ -187,17 +189,142 @@ private slots:
         empty.createTable();
         empty.openView();
         const auto net = createForecastNetwork(1);
-        QVERIFY_THROWS_EXCEPTION(TavoError, trainOnView(*net, empty, 3));
+        QVERIFY_THROWS_EXCEPTION(TavoError, trainOnView(*net, empty, 3, QDate(2026, 1, 1)));
 
         const auto module = imported(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"));
         module->csq.execute(QStringLiteral("update tavo set TAVOH = 'warm' where CNT = 3"));
         module->openView();
         try {
-            trainOnView(*net, *module, 5);
+            trainOnView(*net, *module, 5, QDate(2026, 1, 1));
             QFAIL("no error");
         } catch (const TavoError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("3 行目")), qPrintable(e.message()));
         }
+    }
+
+    // The forecast against the records' monthly normals, on hand-made
+    // forecasts from 1 January 2025: 366 days, January counted twice (32
+    // days), every other month once. The records: one on the 15th of each
+    // listed month of 2024, m degrees in month m, so the normal of month m is m.
+    void forecastAgainstNormals_data()
+    {
+        QTest::addColumn<QList<int>>("months");   // months with a record
+        QTest::addColumn<double>("offset");       // forecast - normal, every day...
+        QTest::addColumn<double>("julyOffset");   // ...but in July
+        QTest::addColumn<QList<int>>("missing");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<double>("rmse");
+        QTest::addColumn<int>("farthest");
+        QTest::addColumn<double>("farthestForecast");
+        QTest::addColumn<bool>("apart");
+        const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        // Ties go to the first month.
+        QTest::newRow("close to the normals") << all << 0.5 << 0.5 << QList<int>{} << 366 << 0.5 << 1 << 1.5 << false;
+        QTest::newRow("on the normals, half a year") << QList<int>{1, 2, 3, 4, 5, 6} << 0.0 << 0.0
+                                                     << QList<int>{7, 8, 9, 10, 11, 12} << 182 << 0.0 << 1 << 1.0
+                                                     << false;
+        // sqrt((335 * 9 + 31 * 25) / 366) = sqrt(3790 / 366) = 3.217948...
+        QTest::newRow("3 above, July 5 below") << all << 3.0 << -5.0 << QList<int>{} << 366 << 3.2179483 << 7 << 2.0
+                                               << true;
+        // No record at all: nothing to compare with.
+        QTest::newRow("no records") << QList<int>{} << 1.0 << 1.0 << all << 0 << 0.0 << 0 << 0.0 << false;
+    }
+    void forecastAgainstNormals()
+    {
+        QFETCH(QList<int>, months);
+        QFETCH(double, offset);
+        QFETCH(double, julyOffset);
+        QFETCH(QList<int>, missing);
+        Rows rows;
+        for (int m : months)
+            rows.push_back({2024, double(m), 15, 10.0 * m});
+        std::vector<ForecastPoint> forecast;
+        for (QDate d(2025, 1, 1); d < QDate(2026, 1, 2); d = d.addDays(1))
+            forecast.push_back({d, d.month() + (d.month() == 7 ? julyOffset : offset)});
+        QCOMPARE(forecast.size(), std::size_t(366));
+
+        const ForecastJudgement j = judgeForecast(rows, forecast);
+        QCOMPARE(j.missingMonths, std::vector<int>(missing.begin(), missing.end()));
+        QTEST(int(j.days), "days");
+        QFETCH(double, rmse);
+        QVERIFY2(std::abs(j.apartRmse - rmse) < 1e-6, qPrintable(QString::number(j.apartRmse, 'g', 17)));
+        QTEST(j.farthestMonth, "farthest");
+        QFETCH(double, farthestForecast);
+        QCOMPARE(j.farthestForecast, farthestForecast);
+        QCOMPARE(j.farthestNormal, double(j.farthestMonth));
+        QTEST(j.apart, "apart");
+    }
+
+    // The whole check with a network that says 15 °C for every day, and its
+    // message word for word.
+    void fixedNetwork_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("message"); // empty: silent
+        Rows fifteen, halfYear, threeApart, fourApart;
+        for (int m = 1; m <= 12; ++m) {
+            fifteen.push_back({2024, double(m), 10, 150});
+            if (m <= 6)
+                halfYear.push_back({2024, double(m), 10, 150});
+            // 6 and 30 degrees: normal 18, the forecast 3 below it every
+            // day, and on the rows the network is no worse than the normals
+            // (RMSE sqrt((81 + 225) / 2) = 12.37 against 12).
+            threeApart.push_back({2024, double(m), 10, 60});
+            threeApart.push_back({2024, double(m), 20, 300});
+            // 6 and 32: normal 19, 4 apart; 13.60 against 13 on the rows.
+            fourApart.push_back({2024, double(m), 10, 60});
+            fourApart.push_back({2024, double(m), 20, 320});
+        }
+        QTest::newRow("a good one") << fifteen << QString();
+        QTest::newRow("3 degrees from the normals") << threeApart << QString();
+        QTest::newRow("months missing")
+            << halfYear
+            << QStringLiteral("この予想は信頼できません｡\n"
+                              "ﾃﾞｰﾀには 7月､8月､9月､10月､11月､12月 の記録がなく､その月の予想には根拠がありません｡\n"
+                              "1年を通した最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡");
+        QTest::newRow("4 degrees from the normals")
+            << fourApart
+            << QStringLiteral("この予想は信頼できません｡\n"
+                              "予想が記録の月ごとの平均気温から離れています(差のRMSE 4.0℃)｡最も離れている 1月は､予想の平均が 15.0℃ で､記録の平均は 19.0℃ です｡\n"
+                              "予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡");
+    }
+    void fixedNetwork()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(QString, message);
+        const auto net = fifteenDegrees();
+        const TrainingCheck check = checkTraining(*net, rows, QDate(2025, 3, 15));
+        QCOMPARE(check.forecastFrom, QDate(2025, 3, 15));
+        QVERIFY(!check.fitWarns);
+        QCOMPARE(check.warns, !message.isEmpty());
+        if (check.warns)
+            QCOMPARE(trainingWarning(check), message);
+    }
+
+    // Real runs whose forecast is out of its depth: half a year of the
+    // sample, and its two years forecast 60 years on.
+    void outOfItsDepth_data()
+    {
+        QTest::addColumn<int>("sampleCount");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("January to June 2024") << 182 << QDate(2024, 7, 1) << true;
+        QTest::newRow("2024-2025, forecast for 2085") << 731 << QDate(2085, 1, 1) << false;
+    }
+    void outOfItsDepth()
+    {
+        QFETCH(int, sampleCount);
+        QFETCH(QDate, from);
+        QFETCH(bool, missing);
+        const auto module = imported(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
+        const auto net = createForecastNetwork(5);
+        const TrainingCheck check = trainOnView(*net, *module, sampleCount, from).check;
+        QVERIFY(check.warns);
+        QCOMPARE(check.forecast.missingMonths.empty(), !missing);
+        if (!missing) {
+            QVERIFY2(check.forecast.apart, qPrintable(QString::number(check.forecast.apartRmse)));
+        }
+        QVERIFY(trainingWarning(check).startsWith(QStringLiteral("この予想は信頼できません｡\n")));
     }
 
     void warningText()

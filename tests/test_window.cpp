@@ -461,7 +461,12 @@ private slots:
 
         messages.clear();
         form->a02lnb->click();
-        QCOMPARE(messages, QStringList{"5件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"});
+        // Five days of July: the forecast's other months have no record.
+        QCOMPARE(messages, (QStringList{"5件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始",
+                                        "この予想は信頼できません｡\n"
+                                        "ﾃﾞｰﾀには 1月､2月､3月､4月､5月､6月､8月､9月､10月､11月､12月 の記録がなく､"
+                                        "その月の予想には根拠がありません｡\n"
+                                        "1年を通した最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"}));
         QVERIFY(form->network());
         QCOMPARE(form->a04img->picture().size(), QSize(400, 300));
         QCOMPARE(form->a04img->drawnRect(), QRect(0, 0, 268, 201));
@@ -1199,14 +1204,22 @@ private slots:
         QCOMPARE(messages[0], QStringLiteral("366件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
         QCOMPARE(drawnAtBox, (QList<bool>{false, true}));
         const QStringList box = messages[1].split(QLatin1Char('\n'));
-        QCOMPARE(box.size(), 3);
+        QCOMPARE(box.size(), 4);
         QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^学習したﾃﾞｰﾀでの誤差\\(RMSE\\)は､ﾈｯﾄﾜｰｸが (\\d+\\.\\d)℃ で､"
                                               "月ごとの平均気温で予想した場合の 3\\.0℃ より大きくなっています｡$"))
                 .match(box[1]);
         QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 1.5 * 3.0118, qPrintable(box[1]));
-        QCOMPARE(box[2], QStringLiteral("10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+        // The year upside down: its forecast from kToday lies far from the
+        // records' normals, January farthest (the sample's January: 9.2 °C).
+        const QRegularExpressionMatch apart =
+            QRegularExpression(QStringLiteral("^予想が記録の月ごとの平均気温から離れています\\(差のRMSE (\\d+\\.\\d)℃\\)｡"
+                                              "最も離れている 1月は､予想の平均が (\\d+\\.\\d)℃ で､記録の平均は 9\\.2℃ です｡$"))
+                .match(box[2]);
+        QVERIFY2(apart.hasMatch() && apart.captured(1).toDouble() > 3.1 && apart.captured(2).toDouble() > 25,
+                 qPrintable(box[2]));
+        QCOMPARE(box[3], QStringLiteral("予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
         // The network stays and forecasts.
         QVERIFY(form->network());
         form->a03ysB->click();

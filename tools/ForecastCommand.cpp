@@ -2,9 +2,11 @@
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "forecast/Training.h"
+#include "common/Platform.h"
 #include "common/TavoError.h"
 
 #include <QDate>
+#include <QSaveFile>
 
 #include <exception>
 #include <new>
@@ -41,6 +43,10 @@ Options parse(const QStringList &args)
             o.from = QDate::fromString(v, Qt::ISODate);
             if (!o.from.isValid() || v.size() != 10)
                 throw UsageError{QStringLiteral("--from takes a date YYYY-MM-DD, not \"%1\"").arg(v)};
+            // Every printed day must have a four-digit year.
+            if (o.from.addDays(kForecastDays - 1) > QDate(9999, 12, 31))
+                throw UsageError{QStringLiteral("--from %1: the %2 days of the forecast would run past 9999-12-31")
+                                     .arg(v).arg(kForecastDays)};
         } else if (a == QLatin1String("--seed")) {
             const QString v = takeValue(args, i, a);
             bool ok = false;
@@ -77,7 +83,8 @@ QString counted(std::int32_t n, const char *one, const char *many)
 }
 
 // "362 records, highest 35.2 °C, lowest -1.5 °C, 3 missing observations and
-// 1 blank line skipped": what the window's end message counts, in English.
+// 1 blank line skipped, station 東京 (the first of 2)": what the window's end
+// message says, in English.
 QString summaryLine(const ImportSummary &s)
 {
     QString line = QStringLiteral("%1, highest %2 °C, lowest %3 °C")
@@ -89,7 +96,73 @@ QString summaryLine(const ImportSummary &s)
         skipped << counted(s.blank, "blank line", "blank lines");
     if (!skipped.isEmpty())
         line += QStringLiteral(", %1 skipped").arg(skipped.join(QStringLiteral(" and ")));
+    if (!s.station.isEmpty())
+        line += QStringLiteral(", station %1 (the first of %2)").arg(s.station).arg(s.stations);
     return line;
+}
+
+// The system's reason after a failed write, in Japanese, or fallback.
+QString writeFailure(const QString &fallback)
+{
+    const std::error_code why = platform::lastSystemError();
+    return why ? platform::systemErrorText(why) : fallback;
+}
+
+// The drawing as a PNG, written whole or not at all: into a temporary file
+// beside it that replaces the file only once everything is written.
+void saveDiagram(TVelFann &net, const QString &path)
+{
+    QImage bmp;
+    net.CreateNeuronBmp(bmp);
+    QSaveFile file(path);
+    const auto cannotSave = [&path, &file] {
+        return TavoError(QStringLiteral("図をファイル「%1」に保存できません: %2").arg(path, writeFailure(file.errorString())));
+    };
+    platform::clearLastSystemError();
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotSave();
+    // The flush writes what the image left in the file's buffer; a write
+    // cut short there (a full disk) is not reported by the commit.
+    if (!bmp.save(&file, "PNG") || !file.flush()) {
+        const TavoError e = cannotSave();
+        file.cancelWriting();
+        throw e;
+    }
+    platform::clearLastSystemError();
+    if (!file.commit())
+        throw cannotSave();
+}
+
+// Whether everything written to out reached its device: the stream's own
+// status after a flush, then the file's flush and close, where the system
+// reports what it could not write (a full disk shows only there).
+bool outputComplete(QTextStream &out)
+{
+    out.flush();
+    if (out.status() != QTextStream::Ok)
+        return false;
+    auto *file = qobject_cast<QFileDevice *>(out.device());
+    if (!file)
+        return true;
+    if (!file->flush() || file->error() != QFileDevice::NoError)
+        return false;
+    file->close();
+    return file->error() == QFileDevice::NoError;
+}
+
+// "forecast from 2025-01-01 against the monthly normals of the records
+// (RMSE): 1.23 °C over 365 days; months without records: none".
+QString forecastLine(const TrainingCheck &check)
+{
+    const ForecastJudgement &f = check.forecast;
+    QStringList months;
+    for (int m : f.missingMonths)
+        months << QString::number(m);
+    return QStringLiteral("forecast from %1 against the monthly normals of the records (RMSE): %2 °C over %3 days; "
+                          "months without records: %4")
+        .arg(check.forecastFrom.toString(Qt::ISODate), degreesText(f.apartRmse, 2))
+        .arg(f.days)
+        .arg(months.isEmpty() ? QStringLiteral("none") : months.join(QLatin1Char(' ')));
 }
 
 // A failure: its message after the program's name on standard error, and
@@ -164,23 +237,24 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
         err << summaryLine(s) << '\n';
         err.flush();
 
-        const TrainedNetwork trained = trainForecastNetwork(dm, s.count, o.seed);
+        const TrainedNetwork trained = trainForecastNetwork(dm, s.count, o.seed, o.from);
         TVelFann *net = trained.net.get();
         const TrainingCheck &check = trained.check;
         err << "fit on the " << check.rows << " training records (RMSE): network " << degreesText(check.networkRmse, 2)
             << " °C, monthly normals " << degreesText(check.normalsRmse, 2) << " °C\n";
+        err << forecastLine(check) << '\n';
         if (check.warns)
             err << trainingWarning(check) << '\n';
         err.flush();
-        if (!o.diagram.isEmpty()) {
-            QImage bmp;
-            net->CreateNeuronBmp(bmp);
-            if (!bmp.save(o.diagram, "PNG"))
-                throw TavoError(QStringLiteral("図をファイル「%1」に保存できません").arg(o.diagram));
-        }
+        if (!o.diagram.isEmpty())
+            saveDiagram(*net, o.diagram);
         for (const ForecastPoint &p : forecastYear(*net, o.from))
             out << p.date.toString(Qt::ISODate) << ',' << QString::number(p.temperature, 'f', 2) << '\n';
-        out.flush();
+        platform::clearLastSystemError();
+        if (!outputComplete(out)) {
+            return fail(err, QStringLiteral("予想を標準出力に書き込めません: %1")
+                                 .arg(writeFailure(QStringLiteral("書き込み先のディスクの空きや、出力先を確かめてください"))));
+        }
     } catch (const std::exception &e) {
         return fail(err, failureMessage(e));
     }

@@ -1,6 +1,7 @@
 #include "tools/ForecastCommand.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -9,7 +10,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    QTextStream out(stdout);
+    // Closed by the command after the last line, so that what the system
+    // cannot write is reported, not lost at exit.
+    QFile stdOut;
+    stdOut.open(stdout, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    QTextStream out(&stdOut);
     QTextStream err(stderr);
     return runForecastCommand(args, out, err);
 }
