@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHeaderView>
 #include <QImageReader>
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -516,6 +518,53 @@ private slots:
         // Consecutive days: every point one calendar day after the one before.
         for (int i = 1; i < second.size(); ++i)
             QCOMPARE(dateOf(second[i]), dateOf(second[i - 1]).addDays(1));
+    }
+
+    // Without a working browser module "ﾃﾞｰﾀ取得" says why in the error box
+    // and the tab stays; the other three commands work as before.
+    void brokenBrowserModule_data()
+    {
+        QTest::addColumn<QString>("content"); // of the module file; none: no file
+        QTest::addColumn<QString>("message"); // %1: the path of the module file
+        QTest::newRow("missing") << QString()
+                                 << "ブラウザのモジュールが見つからないため、ページを開けません。探した場所: %1";
+        QTest::newRow("not a library") << "not a library"
+                                       << "ブラウザのモジュール「%1」を読み込めませんでした: ";
+        QTest::newRow("a library without the factory") << "module_without_factory"
+                                                       << "ブラウザのモジュール「%1」は正しいモジュールではありません。";
+    }
+    void brokenBrowserModule()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, message);
+        QTemporaryDir moduleDir;
+        QString folder = moduleDir.path();
+        if (content == QLatin1String("module_without_factory"))
+            folder = QStringLiteral(TAVO_MODULE_WITHOUT_FACTORY_DIR);
+        else if (!content.isNull())
+            writeTestFile(QDir(folder).filePath(QStringLiteral(TAVO_BROWSER_MODULE_NAME)), content.toUtf8());
+        const QString modulePath = QDir(folder).absoluteFilePath(QStringLiteral(TAVO_BROWSER_MODULE_NAME));
+        QVERIFY(content.isNull() != QFileInfo::exists(modulePath));
+        BrowserHost::setModuleDirectory(folder);
+        const auto restore = qScopeGuard([] { BrowserHost::setModuleDirectory({}); });
+
+        form->FormActivate();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            errors.clear();
+            form->a01rdb->click();
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].startsWith(message.arg(modulePath)), qPrintable(errors[0]));
+            QCOMPARE(form->pc->currentWidget(), form->ats);
+            QVERIFY(!form->b01wbrow->isLoaded());
+        }
+        QVERIFY(messages.isEmpty());
+
+        errors.clear();
+        forecast(366);
+        QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました"));
+        QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
+        QVERIFY(form->network());
+        QCOMPARE(form->Series1->count(), 366);
     }
 
     void secondTrainingReleasesTheFirstNetworkFirst()
