@@ -1,5 +1,4 @@
 #include "CsvFixtures.h"
-#include "SyntheticStation.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
 #include "app/tavoU.h"
@@ -16,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 // Out of memory is simulated differently under AddressSanitizer, whose
@@ -157,44 +157,53 @@ private slots:
         QVERIFY(r.lines.isEmpty());
     }
 
-    // The training check on standard error, after the import summary: the
-    // first year of the two-year sample fails (its monthly normals are
-    // 3.0118 °C, worked out with awk); thirty synthetic years do not. A
+    // The training check on standard error, after the import summary. The
+    // two stations give the same verdict from any starting weights, so the
+    // test means the same with every C library's rand(): months alternating
+    // between 35 and -5 °C defeat every 3-3-1 network (22.3-23.1 °C from
+    // seeds 1-30) while the monthly normals miss only the fixture's tenths
+    // (0.29 °C); a mild station (19-21 °C) is learned to 1.1-1.4 °C. A
     // forecast is made either way.
     void trainingCheckOnStandardError()
     {
-        QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
-        QVERIFY(sample.open(QIODevice::ReadOnly));
-        const QString firstYear = writeTestFile(dir.filePath(QStringLiteral("first-year.csv")),
-                                                sample.readAll().split('\n').mid(0, 6 + 366).join('\n') + '\n');
-        const QString thirty =
-            writeTestFile(dir.filePath(QStringLiteral("thirty-years.csv")), syntheticStation(QDate(1995, 1, 1), 30));
+        const QString alternating = writeTestFile(
+            dir.filePath(QStringLiteral("alternating.csv")),
+            kAgencyHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
+                return QDate(2023, 1, 1).addDays(i).month() % 2 ? 35 : -5;
+            }));
+        const QString mild = writeTestFile(dir.filePath(QStringLiteral("mild.csv")),
+                                           kAgencyHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
+                                               return int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
+                                           }));
 
         const QRegularExpression figures(QStringLiteral(
             "^fit on the (\\d+) training records \\(RMSE\\): network (\\d+\\.\\d\\d) °C, monthly normals (\\d+\\.\\d\\d) °C$"));
-        const Run bad = forecast({"--seed", "1", firstYear});
+        const Run bad = forecast({"--seed", "1", alternating});
         QCOMPARE(bad.status, 0);
         QCOMPARE(bad.lines.size(), 366);
         // The figures and the warning are the last four lines, after the summary.
         const QStringList err = bad.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(err.size() >= 5, qPrintable(bad.err));
-        QVERIFY(err.first().startsWith(QStringLiteral("366 records, highest ")));
+        QVERIFY(err.first().startsWith(QStringLiteral("365 records, highest 35.9 °C, lowest -5.9 °C")));
         const QStringList check = err.sliced(err.size() - 4);
         const QRegularExpressionMatch m = figures.match(check[0]);
         QVERIFY2(m.hasMatch(), qPrintable(check[0]));
-        QCOMPARE(m.captured(1), QStringLiteral("366"));
-        QCOMPARE(m.captured(3), QStringLiteral("3.01"));
-        QVERIFY2(m.captured(2).toDouble() > 1.5 * 3.0118, qPrintable(check[0]));
+        QCOMPARE(m.captured(1), QStringLiteral("365"));
+        QCOMPARE(m.captured(3), QStringLiteral("0.29"));
+        QVERIFY2(m.captured(2).toDouble() > 3.0, qPrintable(check[0]));
         QCOMPARE(check[1], QStringLiteral("この予想は信頼できません｡"));
-        QCOMPARE(check[2], QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡")
+        QCOMPARE(check[2], QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の 0.3℃ より大きくなっています｡")
                              .arg(m.captured(2).toDouble(), 0, 'f', 1));
         QCOMPARE(check[3], QStringLiteral("10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
 
-        const Run good = forecast({"--seed", "1", thirty});
+        const Run good = forecast({"--seed", "1", mild});
         QCOMPARE(good.status, 0);
+        QCOMPARE(good.lines.size(), 366);
         const QStringList quiet = good.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY(quiet.first().startsWith(QStringLiteral("10958 records, highest ")));
-        QVERIFY2(figures.match(quiet.last()).hasMatch(), qPrintable(good.err));
+        QCOMPARE(quiet.size(), 2);
+        QVERIFY(quiet.first().startsWith(QStringLiteral("365 records, highest ")));
+        const QRegularExpressionMatch q = figures.match(quiet.last());
+        QVERIFY2(q.hasMatch() && q.captured(3) == QLatin1String("0.40"), qPrintable(good.err));
     }
 
     // The real process: out of memory ends it with the window's message and

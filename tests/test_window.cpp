@@ -37,6 +37,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <numbers>
 #include <map>
 #include <optional>
 
@@ -57,7 +58,7 @@ QByteArray seasons(QDate from, int n)
 {
     return dataLines(from, n, [from](int i) {
         const int dayOfYear = from.addDays(i).dayOfYear();
-        return int(std::lround(17 - 12 * std::cos(2 * M_PI * (dayOfYear - 15) / 365.25)));
+        return int(std::lround(17 - 12 * std::cos(2 * std::numbers::pi * (dayOfYear - 15) / 365.25)));
     });
 }
 
@@ -912,46 +913,52 @@ private slots:
 
     // A training run that learned nothing useful says so in one box, after
     // the start message and after the drawing; one that learned says nothing.
+    // Both stations give the same verdict from any starting weights, so the
+    // test means the same with every C library's rand().
     void trainingWarningAfterTheDrawing()
     {
         form->FormActivate();
         QList<bool> drawnAtBox;
         onMessage = [&](const QString &) { drawnAtBox << !form->a04img->picture().isNull(); };
 
-        // The first year of the two-year sample: the recipe fails on it with
-        // seed 7 (the monthly normals are 3.0118 °C, worked out with awk).
-        QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
-        QVERIFY(sample.open(QIODevice::ReadOnly));
-        writeData(sample.readAll().split('\n').mid(0, 6 + 366).join('\n') + '\n');
+        // Months alternating between 35 and -5 °C: the monthly normals are
+        // off only by the tenths the fixture adds (0.3 °C), no 3-3-1 network
+        // can follow (22.3-23.1 °C from seeds 1-30, tavo-forecast on the same
+        // lines), so the network's error is measured against the 3 °C floor.
+        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
+                      return QDate(2023, 1, 1).addDays(i).month() % 2 ? 35 : -5;
+                  }));
         form->a07rdB->click();
         messages.clear();
         drawnAtBox.clear();
         form->a02lnb->click();
         QCOMPARE(messages.size(), 2);
-        QCOMPARE(messages[0], QStringLiteral("366件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
+        QCOMPARE(messages[0], QStringLiteral("365件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
         QCOMPARE(drawnAtBox, (QList<bool>{false, true}));
         const QStringList box = messages[1].split(QLatin1Char('\n'));
         QCOMPARE(box.size(), 3);
         QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^学習したﾃﾞｰﾀでの誤差\\(RMSE\\)は､ﾈｯﾄﾜｰｸが (\\d+\\.\\d)℃ で､"
-                                              "月ごとの平均気温で予想した場合の 3\\.0℃ より大きくなっています｡$"))
+                                              "月ごとの平均気温で予想した場合の 0\\.3℃ より大きくなっています｡$"))
                 .match(box[1]);
-        QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 1.5 * 3.0118, qPrintable(box[1]));
+        QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 3.0, qPrintable(box[1]));
         QCOMPARE(box[2], QStringLiteral("10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
         // The network stays and forecasts.
         QVERIFY(form->network());
         form->a03ysB->click();
         QCOMPARE(form->Series1->count(), 366);
 
-        // Ten years of a smooth seasonal curve train well: no box after the start.
-        writeData(kHeader + dataLines(QDate(2015, 1, 1), 3653, [](int i) {
-                      return int(std::floor(20 + 10 * std::cos(2 * M_PI * (i - 201) / 365.25)));
+        // A mild station, 19-21 °C through the year: a network that learned
+        // the mean is within 1.4 °C (1.1-1.4 from seeds 1-30), an untrained
+        // one (15 °C) would be 5 °C off. No box after the start.
+        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
+                      return int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
                   }));
         form->a07rdB->click();
         messages.clear();
         form->a02lnb->click();
-        QCOMPARE(messages, QStringList{"3653件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"});
+        QCOMPARE(messages, QStringList{"365件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"});
         QVERIFY(errors.isEmpty());
     }
 };
