@@ -15,7 +15,9 @@
 QFont windowFont()
 {
     QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    // MS Gothic under its Japanese name and under the English one, which
+    // Windows reports outside Japan; then Linux's monospaced Japanese Gothic.
+    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic")});
     f.setPixelSize(23);
     return f;
 }

@@ -23,26 +23,35 @@
 #include <exception>
 #include <system_error>
 
-// Qt WebEngine draws through a context shared with the application's.
-// Qt makes that context at start-up when told so before the application
-// exists, which costs every run a software OpenGL stack; the module makes it
-// here instead, on first use, through the same hook Qt's own set-up uses.
+// Qt WebEngine draws through an OpenGL context shared with the
+// application's; without one it says "No suitable graphics backend found" on
+// an X11 desktop. The public way, Qt::AA_ShareOpenGLContexts before the
+// application exists, makes every start pay for an OpenGL stack (about
+// 0.25 s with Mesa's software OpenGL), also in runs that never browse. So the
+// module makes the context on first use through the hook Qt's own set-up
+// uses, which Qt exports without declaring it in a public header. The build
+// checks that the hook links (it does with Qt 6.4.2, Debian 12; no other
+// version has been tried); where it does not, no context is shared, as on a
+// system without OpenGL.
+#ifdef TAVO_HAVE_QT_GL_SHARE_HOOK
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 QT_END_NAMESPACE
+#endif
 
 namespace {
 
 void ensureShareContext()
 {
-    if (qt_gl_global_share_context())
+#ifdef TAVO_HAVE_QT_GL_SHARE_HOOK
+    if (QOpenGLContext::globalShareContext())
         return;
     // As Qt does it: where no OpenGL can be had (off-screen), the engine
     // falls back to software drawing with the context left uncreated.
     auto *context = new QOpenGLContext(QCoreApplication::instance());
     context->create();
     qt_gl_set_global_share_context(context);
+#endif
 }
 
 // The name the save dialog proposes, in the current working directory.

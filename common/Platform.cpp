@@ -1,10 +1,14 @@
 #include "common/Platform.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <tlhelp32.h>
 #else
 #include <cerrno>
@@ -73,33 +77,86 @@ bool libraryLoaded(const QString &nameFragment)
 #endif
 }
 
+bool isWindowsDeviceName(const QString &path)
+{
+    if (path.startsWith(QLatin1String("\\\\.\\")) || path.startsWith(QLatin1String("//./")))
+        return true;
+    QStringView name(path);
+    name = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter() && name[0].unicode() < 0x80)
+        name = name.mid(2); // "C:nul", relative to the drive's current folder
+    for (const QChar stop : {QLatin1Char('.'), QLatin1Char(':')}) {
+        if (const qsizetype end = name.indexOf(stop); end >= 0)
+            name = name.left(end);
+    }
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    for (const char *device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (name.compare(QLatin1String(device), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    if (name.size() != 4
+        || !(name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)
+             || name.startsWith(QLatin1String("LPT"), Qt::CaseInsensitive)))
+        return false;
+    const QChar port = name[3];
+    return (port >= QLatin1Char('0') && port <= QLatin1Char('9')) || port == QChar(0x00B9) || port == QChar(0x00B2)
+        || port == QChar(0x00B3);
+}
+
+#ifdef Q_OS_WIN
+
 FileOpenResult openRegularFile(QFile &file, const QString &path)
 {
     FileOpenResult r;
-#ifdef Q_OS_WIN
-    // Pipes and devices have no ordinary path here; QFileInfo tells a file
-    // from a folder and from anything else.
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        r.error = std::make_error_code(std::errc::no_such_file_or_directory);
-        return r;
-    }
-    if (info.isDir()) {
-        r.error = std::make_error_code(std::errc::is_a_directory);
-        return r;
-    }
-    if (!info.isFile()) {
+    // Never opened: opening COM1 or LPT1 talks to a port.
+    if (isWindowsDeviceName(path)) {
         r.notRegular = true;
         return r;
     }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const DWORD code = ::GetLastError();
-        r.error = code != 0 ? std::error_code(static_cast<int>(code), std::system_category())
-                            : std::make_error_code(std::errc::permission_denied);
+    const auto systemError = [] { return std::error_code(static_cast<int>(::GetLastError()), std::system_category()); };
+    // Opened first and looked at afterwards, so what is read is what was
+    // looked at. Backup semantics open a folder too, to be told apart.
+    const QString native = QDir::toNativeSeparators(path);
+    const HANDLE handle = ::CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        r.error = systemError();
         return r;
     }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        r.notRegular = true; // a pipe, a console or another device
+    } else if (!::GetFileInformationByHandle(handle, &info)) {
+        r.error = systemError();
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        r.error = std::make_error_code(std::errc::is_a_directory);
+    }
+    if (r.notRegular || r.error) {
+        ::CloseHandle(handle);
+        return r;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        r.error = std::make_error_code(std::errc::too_many_files_open);
+        return r;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        r.error = std::make_error_code(std::errc::io_error);
+        return r;
+    }
+    r.opened = true;
+    return r;
+}
+
 #else
+
+FileOpenResult openRegularFile(QFile &file, const QString &path)
+{
+    FileOpenResult r;
     const QByteArray name = QFile::encodeName(path);
     const auto systemError = [] { return std::error_code(errno, std::generic_category()); };
     const auto refuse = [&r](const struct ::stat &st) {
@@ -146,10 +203,11 @@ FileOpenResult openRegularFile(QFile &file, const QString &path)
         r.error = std::make_error_code(std::errc::io_error);
         return r;
     }
-#endif
     r.opened = true;
     return r;
 }
+
+#endif
 
 std::error_code lastSystemError()
 {

@@ -42,6 +42,15 @@ FileOpenResult openRegularFile(QFile &file, const QString &path);
 std::error_code lastSystemError();
 void clearLastSystemError();
 
+// Whether path names one of Windows' devices rather than a file: the last
+// part of the path, up to its first "." or ":" and without trailing blanks,
+// is CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9 or LPT0-LPT9 (also with
+// the superscripts 1-3), in any case; or the path lies in the device
+// namespace (\\.\). Windows opens the device for such a name in any folder
+// and with any suffix ("C:\data\nul.csv" is the null device). A plain check
+// of the text, the same on every system; only Windows acts on it.
+bool isWindowsDeviceName(const QString &path);
+
 // Every error that opening or reading a file can give, in Japanese
 // ("アクセスする権限がありません"); any other error gets its number and the
 // system's own words after a Japanese lead.

@@ -1,5 +1,4 @@
 #include "CsvFixtures.h"
-#include "SyntheticStation.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
 #include "app/tavoU.h"
@@ -16,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 // Out of memory is simulated differently under AddressSanitizer, whose
@@ -169,45 +169,51 @@ private slots:
         QVERIFY(r.lines.isEmpty());
     }
 
-    // The training check on standard error, after the import summary: the
-    // first year of the two-year sample fails (its monthly normals are
-    // 3.0118 °C, worked out with awk); thirty synthetic years do not. A
+    // The training check on standard error, after the import summary. The
+    // two stations give the same verdict from any starting weights, so the
+    // test means the same with every C library's rand(): months alternating
+    // between 35 and -5 °C defeat every 3-3-1 network (22.3-23.1 °C from
+    // seeds 1-30) while the monthly normals miss only the fixture's tenths
+    // (0.29 °C); a mild station (19-21 °C) is learned to 1.1-1.4 °C. A
     // forecast is made either way.
     void trainingCheckOnStandardError()
     {
-        QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
-        QVERIFY(sample.open(QIODevice::ReadOnly));
-        const QString firstYear = writeTestFile(dir.filePath(QStringLiteral("first-year.csv")),
-                                                sample.readAll().split('\n').mid(0, 6 + 366).join('\n') + '\n');
-        const QString thirty =
-            writeTestFile(dir.filePath(QStringLiteral("thirty-years.csv")), syntheticStation(QDate(1995, 1, 1), 30));
+        const QString alternating = writeTestFile(
+            dir.filePath(QStringLiteral("alternating.csv")),
+            kAgencyHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
+                return QDate(2023, 1, 1).addDays(i).month() % 2 ? 35 : -5;
+            }));
+        const QString mild = writeTestFile(dir.filePath(QStringLiteral("mild.csv")),
+                                           kAgencyHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
+                                               return int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
+                                           }));
 
         const QRegularExpression figures(QStringLiteral(
             "^fit on the (\\d+) training records \\(RMSE\\): network (\\d+\\.\\d\\d) °C, monthly normals (\\d+\\.\\d\\d) °C$"));
         const QRegularExpression judged(QStringLiteral(
             "^forecast from (\\S+) against the monthly normals of the records \\(RMSE\\): (\\d+\\.\\d\\d) °C over "
             "(\\d+) days; months without records: (.*)$"));
-        const Run bad = forecast({"--seed", "1", "--from", "2025-01-01", firstYear});
+        const Run bad = forecast({"--seed", "1", "--from", "2024-01-01", alternating});
         QCOMPARE(bad.status, 0);
         QCOMPARE(bad.lines.size(), 366);
         // The summary, the two figures, then the warning.
         const QStringList err = bad.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(err.size() >= 6, qPrintable(bad.err));
-        QVERIFY(err[0].startsWith(QStringLiteral("366 records, highest ")));
+        QVERIFY2(err.size() >= 7, qPrintable(bad.err));
+        QVERIFY(err[0].startsWith(QStringLiteral("365 records, highest 35.9 °C, lowest -5.9 °C")));
         const QRegularExpressionMatch m = figures.match(err[1]);
         QVERIFY2(m.hasMatch(), qPrintable(err[1]));
-        QCOMPARE(m.captured(1), QStringLiteral("366"));
-        QCOMPARE(m.captured(3), QStringLiteral("3.01"));
-        QVERIFY2(m.captured(2).toDouble() > 1.5 * 3.0118, qPrintable(err[1]));
+        QCOMPARE(m.captured(1), QStringLiteral("365"));
+        QCOMPARE(m.captured(3), QStringLiteral("0.29"));
+        QVERIFY2(m.captured(2).toDouble() > 3.0, qPrintable(err[1]));
         const QRegularExpressionMatch j = judged.match(err[2]);
         QVERIFY2(j.hasMatch(), qPrintable(err[2]));
-        QCOMPARE(j.captured(1), QStringLiteral("2025-01-01"));
+        QCOMPARE(j.captured(1), QStringLiteral("2024-01-01"));
         QCOMPARE(j.captured(3), QStringLiteral("366"));
         QCOMPARE(j.captured(4), QStringLiteral("none"));
         QCOMPARE(err[3], QStringLiteral("この予想は信頼できません｡"));
-        QCOMPARE(err[4], QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡")
+        QCOMPARE(err[4], QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の 0.3℃ より大きくなっています｡")
                              .arg(m.captured(2).toDouble(), 0, 'f', 1));
-        // The year upside down also lies far from the normals.
+        // No network follows the months either way: its forecast lies far from the normals.
         QVERIFY2(j.captured(2).toDouble() > 3.1, qPrintable(err[2]));
         QVERIFY2(err[5].startsWith(QStringLiteral("予想が記録の月ごとの平均気温から離れています(差のRMSE %1℃)｡")
                                        .arg(j.captured(2).toDouble(), 0, 'f', 1)),
@@ -216,7 +222,8 @@ private slots:
 
         // January to June 2024, forecast from July: half the months have no
         // record, and January to June 2025 (181 days) are compared.
-        sample.seek(0);
+        QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
         const QString halfYear = writeTestFile(dir.filePath(QStringLiteral("half-year.csv")),
                                                sample.readAll().split('\n').mid(0, 6 + 182).join('\n') + '\n');
         const Run half = forecast({"--seed", "1", "--from", "2024-07-01", halfYear});
@@ -228,12 +235,14 @@ private slots:
                                                   "1年を通した最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡\n")),
                  qPrintable(half.err));
 
-        const Run good = forecast({"--seed", "1", "--from", "2025-01-01", thirty});
+        const Run good = forecast({"--seed", "1", "--from", "2024-01-01", mild});
         QCOMPARE(good.status, 0);
+        QCOMPARE(good.lines.size(), 366);
         const QStringList quiet = good.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(quiet.size(), 3);
-        QVERIFY(quiet[0].startsWith(QStringLiteral("10958 records, highest ")));
-        QVERIFY2(figures.match(quiet[1]).hasMatch(), qPrintable(good.err));
+        QVERIFY(quiet[0].startsWith(QStringLiteral("365 records, highest ")));
+        const QRegularExpressionMatch q = figures.match(quiet[1]);
+        QVERIFY2(q.hasMatch() && q.captured(3) == QLatin1String("0.40"), qPrintable(good.err));
         const QRegularExpressionMatch g = judged.match(quiet[2]);
         QVERIFY2(g.hasMatch() && g.captured(2).toDouble() <= 3.1 && g.captured(4) == QStringLiteral("none"),
                  qPrintable(good.err));

@@ -1,5 +1,6 @@
 // The check after a training run: the network's error on the rows it learned
 // next to the monthly normals of those rows, and when it warns.
+#include "NetworkWeights.h"
 #include "SyntheticStation.h"
 #include "TestFiles.h"
 #include "data/CsvImport.h"
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -20,18 +20,11 @@ Q_DECLARE_METATYPE(Rows)
 
 namespace {
 
-constexpr int kConnections = 16; // 3-3-1 with biases
-
-std::array<TFann_Connection, kConnections> weightsOf(TVelFann &net)
+bool sameWeights(const std::vector<TFann_Connection> &a, const std::vector<TFann_Connection> &b)
 {
-    std::array<TFann_Connection, kConnections> c{};
-    net.GetConnectionArray(c);
-    return c;
-}
-
-bool sameWeights(const std::array<TFann_Connection, kConnections> &a, const std::array<TFann_Connection, kConnections> &b)
-{
-    for (int i = 0; i < kConnections; ++i) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].from_neuron != b[i].from_neuron || a[i].to_neuron != b[i].to_neuron || a[i].weight != b[i].weight)
             return false;
     }
@@ -42,8 +35,8 @@ bool sameWeights(const std::array<TFann_Connection, kConnections> &a, const std:
 // sigmoid gives 0.5, and 0.5 decodes to 0.5 * 70 - 20 = 15.
 std::unique_ptr<TVelFann> fifteenDegrees()
 {
-    std::unique_ptr<TVelFann> net = createForecastNetwork(1);
-    auto c = weightsOf(*net);
+    std::unique_ptr<TVelFann> net = createForecastNetwork();
+    std::vector<TFann_Connection> c = connectionsOf(*net);
     for (TFann_Connection &w : c)
         w.weight = 0;
     net->SetWeightArray(c);
@@ -123,30 +116,31 @@ private slots:
         QTEST(check.warns, "warns");
     }
 
-    // Real training runs. The first year of the two-year sample fails with
-    // every seed we tried (10-12 °C against 3 °C); thirty synthetic years
-    // train well with these seeds. Only the first sampleCount rows count:
-    // the normals of the sample's first year are 3.0118 °C, of both years
-    // 2.9578 °C (worked out from the file with awk).
+    // Real training runs from fixed starting weights (the same on every
+    // system). The first year of the two-year sample fails from every start
+    // we tried; thirty synthetic years train well from these. Only the first
+    // sampleCount rows count: the normals of the sample's first year are
+    // 3.0118 °C, of both years 2.9578 °C (worked out from the file with awk).
     void trainingRuns_data()
     {
         QTest::addColumn<bool>("longFile");
         QTest::addColumn<int>("sampleCount");
-        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<unsigned>("start");
         QTest::addColumn<bool>("warns");
-        for (unsigned seed : {1u, 3u, 7u})
-            QTest::addRow("first year of the sample, seed %u", seed) << false << 366 << seed << true;
-        for (unsigned seed : {1u, 2u, 4u})
-            QTest::addRow("thirty synthetic years, seed %u", seed) << true << 10958 << seed << false; // 30 * 365 + 8 leap days
+        for (unsigned start : {1u, 3u, 7u})
+            QTest::addRow("first year of the sample, start %u", start) << false << 366 << start << true;
+        for (unsigned start : {1u, 2u, 4u})
+            QTest::addRow("thirty synthetic years, start %u", start) << true << 10958 << start << false; // 30 * 365 + 8 leap days
     }
     void trainingRuns()
     {
         QFETCH(bool, longFile);
         QFETCH(int, sampleCount);
-        QFETCH(unsigned, seed);
+        QFETCH(unsigned, start);
         QFETCH(bool, warns);
         const auto module = imported(longFile ? this->longFile : QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
-        const auto net = createForecastNetwork(seed);
+        const auto net = createForecastNetwork();
+        setStartingWeights(*net, start);
         const TrainingCheck check = trainOnView(*net, *module, sampleCount, QDate(2025, 1, 1)).check;
         QCOMPARE(check.rows, std::size_t(sampleCount));
         QCOMPARE(check.warns, warns);
@@ -174,11 +168,11 @@ private slots:
 
         const auto trainedOnly = createForecastNetwork(11);
         trainPasses(*trainedOnly, encodeRows(module->readRows()), 731);
-        QVERIFY(sameWeights(weightsOf(*checked), weightsOf(*trainedOnly)));
+        QVERIFY(sameWeights(connectionsOf(*checked), connectionsOf(*trainedOnly)));
 
-        const auto before = weightsOf(*checked);
+        const auto before = connectionsOf(*checked);
         checkTraining(*checked, module->readRows(), QDate(2026, 1, 1));
-        QVERIFY(sameWeights(weightsOf(*checked), before));
+        QVERIFY(sameWeights(connectionsOf(*checked), before));
     }
 
     // No rows, or a value that is not a number, fail as the training run

@@ -16,6 +16,7 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -43,6 +44,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <numbers>
 #include <map>
 #include <optional>
 
@@ -63,7 +65,7 @@ QByteArray seasons(QDate from, int n)
 {
     return dataLines(from, n, [from](int i) {
         const int dayOfYear = from.addDays(i).dayOfYear();
-        return int(std::lround(17 - 12 * std::cos(2 * M_PI * (dayOfYear - 15) / 365.25)));
+        return int(std::lround(17 - 12 * std::cos(2 * std::numbers::pi * (dayOfYear - 15) / 365.25)));
     });
 }
 
@@ -585,6 +587,53 @@ private slots:
         // Consecutive days: every point one calendar day after the one before.
         for (int i = 1; i < second.size(); ++i)
             QCOMPARE(dateOf(second[i]), dateOf(second[i - 1]).addDays(1));
+    }
+
+    // Without a working browser module "ﾃﾞｰﾀ取得" says why in the error box
+    // and the tab stays; the other three commands work as before.
+    void brokenBrowserModule_data()
+    {
+        QTest::addColumn<QString>("content"); // of the module file; none: no file
+        QTest::addColumn<QString>("message"); // %1: the path of the module file
+        QTest::newRow("missing") << QString()
+                                 << "ブラウザのモジュールが見つからないため、ページを開けません。探した場所: %1";
+        QTest::newRow("not a library") << "not a library"
+                                       << "ブラウザのモジュール「%1」を読み込めませんでした: ";
+        QTest::newRow("a library without the factory") << "module_without_factory"
+                                                       << "ブラウザのモジュール「%1」は正しいモジュールではありません。";
+    }
+    void brokenBrowserModule()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, message);
+        QTemporaryDir moduleDir;
+        QString folder = moduleDir.path();
+        if (content == QLatin1String("module_without_factory"))
+            folder = QStringLiteral(TAVO_MODULE_WITHOUT_FACTORY_DIR);
+        else if (!content.isNull())
+            writeTestFile(QDir(folder).filePath(QStringLiteral(TAVO_BROWSER_MODULE_NAME)), content.toUtf8());
+        const QString modulePath = QDir(folder).absoluteFilePath(QStringLiteral(TAVO_BROWSER_MODULE_NAME));
+        QVERIFY(content.isNull() != QFileInfo::exists(modulePath));
+        BrowserHost::setModuleDirectory(folder);
+        const auto restore = qScopeGuard([] { BrowserHost::setModuleDirectory({}); });
+
+        form->FormActivate();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            errors.clear();
+            form->a01rdb->click();
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].startsWith(message.arg(modulePath)), qPrintable(errors[0]));
+            QCOMPARE(form->pc->currentWidget(), form->ats);
+            QVERIFY(!form->b01wbrow->isLoaded());
+        }
+        QVERIFY(messages.isEmpty());
+
+        errors.clear();
+        forecast(366);
+        QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました"));
+        QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
+        QVERIFY(form->network());
+        QCOMPARE(form->Series1->count(), 366);
     }
 
     void secondTrainingReleasesTheFirstNetworkFirst()
@@ -1185,54 +1234,62 @@ private slots:
 
     // A training run that learned nothing useful says so in one box, after
     // the start message and after the drawing; one that learned says nothing.
+    // Both stations give the same verdict from any starting weights, so the
+    // test means the same with every C library's rand().
     void trainingWarningAfterTheDrawing()
     {
         form->FormActivate();
         QList<bool> drawnAtBox;
         onMessage = [&](const QString &) { drawnAtBox << !form->a04img->picture().isNull(); };
 
-        // The first year of the two-year sample: the recipe fails on it with
-        // seed 7 (the monthly normals are 3.0118 °C, worked out with awk).
-        QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
-        QVERIFY(sample.open(QIODevice::ReadOnly));
-        writeData(sample.readAll().split('\n').mid(0, 6 + 366).join('\n') + '\n');
+        // Months alternating between 35 and -5 °C: the monthly normals are
+        // off only by the tenths the fixture adds (0.3 °C), no 3-3-1 network
+        // can follow (22.3-23.1 °C from seeds 1-30, tavo-forecast on the same
+        // lines), so the network's error is measured against the 3 °C floor.
+        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
+                      return QDate(2023, 1, 1).addDays(i).month() % 2 ? 35 : -5;
+                  }));
         form->a07rdB->click();
         messages.clear();
         drawnAtBox.clear();
         form->a02lnb->click();
         QCOMPARE(messages.size(), 2);
-        QCOMPARE(messages[0], QStringLiteral("366件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
+        QCOMPARE(messages[0], QStringLiteral("365件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
         QCOMPARE(drawnAtBox, (QList<bool>{false, true}));
         const QStringList box = messages[1].split(QLatin1Char('\n'));
         QCOMPARE(box.size(), 4);
         QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^学習したﾃﾞｰﾀでの誤差\\(RMSE\\)は､ﾈｯﾄﾜｰｸが (\\d+\\.\\d)℃ で､"
-                                              "月ごとの平均気温で予想した場合の 3\\.0℃ より大きくなっています｡$"))
+                                              "月ごとの平均気温で予想した場合の 0\\.3℃ より大きくなっています｡$"))
                 .match(box[1]);
-        QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 1.5 * 3.0118, qPrintable(box[1]));
-        // The year upside down: its forecast from kToday lies far from the
-        // records' normals, January farthest (the sample's January: 9.2 °C).
+        QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 3.0, qPrintable(box[1]));
+        // No network follows the months either way, so its forecast from
+        // kToday lies far from the records' normals too: the month farthest
+        // apart is one whose records average 35 or -5 °C.
         const QRegularExpressionMatch apart =
             QRegularExpression(QStringLiteral("^予想が記録の月ごとの平均気温から離れています\\(差のRMSE (\\d+\\.\\d)℃\\)｡"
-                                              "最も離れている 1月は､予想の平均が (\\d+\\.\\d)℃ で､記録の平均は 9\\.2℃ です｡$"))
+                                              "最も離れている (\\d+)月は､予想の平均が (-?\\d+\\.\\d)℃ で､記録の平均は (-?\\d+\\.\\d)℃ です｡$"))
                 .match(box[2]);
-        QVERIFY2(apart.hasMatch() && apart.captured(1).toDouble() > 3.1 && apart.captured(2).toDouble() > 25,
-                 qPrintable(box[2]));
+        QVERIFY2(apart.hasMatch() && apart.captured(1).toDouble() > 3.1, qPrintable(box[2]));
+        const double recorded = apart.captured(4).toDouble();
+        QVERIFY2(std::abs(recorded - 35) < 1 || std::abs(recorded + 5) < 1, qPrintable(box[2]));
         QCOMPARE(box[3], QStringLiteral("予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
         // The network stays and forecasts.
         QVERIFY(form->network());
         form->a03ysB->click();
         QCOMPARE(form->Series1->count(), 366);
 
-        // Ten years of a smooth seasonal curve train well: no box after the start.
-        writeData(kHeader + dataLines(QDate(2015, 1, 1), 3653, [](int i) {
-                      return int(std::floor(20 + 10 * std::cos(2 * M_PI * (i - 201) / 365.25)));
+        // A mild station, 19-21 °C through the year: a network that learned
+        // the mean is within 1.4 °C (1.1-1.4 from seeds 1-30), an untrained
+        // one (15 °C) would be 5 °C off. No box after the start.
+        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
+                      return int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
                   }));
         form->a07rdB->click();
         messages.clear();
         form->a02lnb->click();
-        QCOMPARE(messages, QStringList{"3653件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"});
+        QCOMPARE(messages, QStringList{"365件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"});
         QVERIFY(errors.isEmpty());
     }
 };
