@@ -1,3 +1,4 @@
+#include "WindowGlobals.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
 #include "app/Style.h"
@@ -86,27 +87,6 @@ QStringList reachable(QWidget *window)
     }
     return out;
 }
-
-// The window's globals point at a test's window and data module.
-class Globals {
-public:
-    Globals(TtavoF *form, Tdm *module)
-    {
-        tavoF = form;
-        dm = module;
-    }
-    ~Globals()
-    {
-        tavoF = FOldForm;
-        dm = FOldModule;
-    }
-    Globals(const Globals &) = delete;
-    Globals &operator=(const Globals &) = delete;
-
-private:
-    TtavoF *FOldForm = tavoF;
-    Tdm *FOldModule = dm;
-};
 
 const QDate kToday(2024, 8, 15);
 

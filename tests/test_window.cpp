@@ -1,3 +1,4 @@
+#include "WindowGlobals.h"
 #include "CsvFixtures.h"
 #include "LiveNetworks.h"
 #include "StoreState.h"
@@ -74,28 +75,6 @@ bool tableExists()
     return ConnectionTestAccess::connected(dm->csq)
         && queryRows(*dm, QStringLiteral("select count(*) from sqlite_master where name = 'tavo'")) == QStringList{"1"};
 }
-
-// The program's globals point at a test's window and data module until the
-// guard goes, however the test ended.
-class Globals {
-public:
-    Globals(TtavoF *form, Tdm *module)
-    {
-        tavoF = form;
-        dm = module;
-    }
-    ~Globals()
-    {
-        tavoF = FOldForm;
-        dm = FOldModule;
-    }
-    Globals(const Globals &) = delete;
-    Globals &operator=(const Globals &) = delete;
-
-private:
-    TtavoF *FOldForm = tavoF;
-    Tdm *FOldModule = dm;
-};
 
 // The locale that QLocale() gives, until the guard goes.
 class DefaultLocale {
