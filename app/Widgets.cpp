@@ -1,13 +1,24 @@
 #include "app/Widgets.h"
 
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 
 #include <cmath>
 
 QFont windowFont()
 {
+    // Only a family that is there: asking for a missing one sends every
+    // font look-up through fontconfig's whole fallback list first, and ends
+    // at IPAGothic all the same.
+    static const bool hasMsGothic = QFontDatabase::hasFamily(QStringLiteral("ＭＳ ゴシック"));
     QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    if (hasMsGothic)
+        f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")});
+    else
+        f.setFamilies({QStringLiteral("IPAGothic")});
     f.setPixelSize(23);
     return f;
 }
@@ -17,10 +28,44 @@ QIcon programIcon()
     QIcon icon;
     // Windows' sizes (16, 20, 24, 32, 40, 48, 64, 96, 256) and the common
     // ones of the desktop icon themes (22, 72, 128).
-    for (int size : {16, 20, 22, 24, 32, 40, 48, 64, 72, 96, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/tavo-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 20, 22, 24, 32, 40, 48, 64, 72, 96, 128, 256}) {
+        // Read as PNG by name: a reader left to guess (QIcon::addFile) first
+        // loads every image format plugin to ask it.
+        QImageReader reader(QStringLiteral(":/icons/tavo-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
+
+namespace {
+
+class FirstPaintHook : public QObject {
+public:
+    FirstPaintHook(QWidget *window, std::function<void()> fn)
+        : QObject(window)
+        , FFn(std::move(fn))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(FFn));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FFn;
+};
+
+} // namespace
+
+void afterFirstPaint(QWidget *window, std::function<void()> fn) { new FirstPaintHook(window, std::move(fn)); }
 
 QSize fitPicture(QSize box, QSize picture)
 {
