@@ -33,7 +33,7 @@ constexpr int kIconSizes[] = {16, 20, 22, 24, 32, 40, 48, 64, 72, 96, 128, 256};
 
 // The program's icon, each size read from its PNG when asked for and not
 // kept: the window system copies what it is given, and twelve decoded sizes
-// held for the whole run would be a third of a megabyte for nothing. Which
+// held for the whole run would be over 400 KB kept for nothing. Which
 // size answers a request, and how it is scaled or greyed, is left to Qt's
 // own engine holding that one size.
 class TProgramIconEngine : public QIconEngine {
