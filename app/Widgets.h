@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
+
 // The font of every control: "ＭＳ ゴシック" where it exists, else IPAGothic, 23 px.
 QFont windowFont();
 
@@ -29,6 +31,10 @@ void installJapaneseTranslations();
 // The program's icon in its twelve sizes, from the resource ":/icons" that
 // the executable carries.
 QIcon programIcon();
+
+// Runs fn once, in the event loop turn after window's first paint: for work
+// the first frame does not need (the window manager's icon).
+void afterFirstPaint(QWidget *window, std::function<void()> fn);
 
 // The drawn size of a w x h picture in a W x H box: proportional, enlarged or
 // shrunk to the box, to the nearest pixel. An empty picture has no size.

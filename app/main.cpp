@@ -36,7 +36,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavo"));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
-    QApplication::setWindowIcon(programIcon());
     QApplication::setFont(windowFont());
     installJapaneseTranslations();
 
@@ -44,6 +43,8 @@ int main(int argc, char *argv[])
 
     auto window = std::make_unique<TtavoF>();
     tavoF = window.get();
+    // Twelve sizes decoded for the window manager: not needed for the first frame.
+    afterFirstPaint(tavoF, [] { QApplication::setWindowIcon(programIcon()); });
     auto module = std::make_unique<Tdm>();
     dm = module.get();
     tavoF->linkDataSource(*dm);

@@ -1,9 +1,11 @@
-// Start-up of tavo to its first painted window against a minimal Qt Widgets
-// program: wall time and peak memory of each process, runs interleaved.
+// Start-up of tavo to its first painted window against two baselines: the
+// floor (a tabbed window with one Qt Charts chart, IPAGothic 23 px and the
+// three Japanese tab titles: what tavo cannot start without) and the bare
+// tabbed window. Wall time and peak memory of each process, runs interleaved.
 //
-//   bench_startup --minimal PATH [--tavo PATH] [--display LABEL] [--runs N]
+//   bench_startup --floor PATH --minimal PATH [--tavo PATH] [--display LABEL] [--runs N]
 //
-// Both are started with TAVO_QUIT_AFTER_FIRST_PAINT=1 in an empty directory
+// All are started with TAVO_QUIT_AFTER_FIRST_PAINT=1 in an empty directory
 // and must exit 0 on their own.
 
 #include "bench/BenchCommon.h"
@@ -19,7 +21,11 @@
 
 namespace {
 
-constexpr double kGoal = 1.5;
+// Against the floor tavo may take a little more; against the bare window
+// the old, looser goal stays.
+constexpr double kFloorTimeGoal = 1.10;
+constexpr double kFloorMemoryGoal = 1.05;
+constexpr double kBareGoal = 1.5;
 constexpr double kTimeout = 60;
 
 struct Samples {
@@ -45,10 +51,42 @@ std::string runOnce(const std::string &program, const std::filesystem::path &cwd
     return {};
 }
 
-void printUnmeasured(const std::string &display, const std::string &why)
+struct Baseline {
+    std::string name;
+    std::string path;
+    double timeGoal;
+    double memoryGoal;
+    Samples samples;
+};
+
+std::string goalText(double goal)
 {
-    bench::printRow({"Start-up to first paint, time (" + display + ")", why, "-", "-", "<= 1.50", "-"});
-    bench::printRow({"Start-up to first paint, peak RSS (" + display + ")", why, "-", "-", "<= 1.50", "-"});
+    char text[32];
+    std::snprintf(text, sizeof text, "<= %.2f", goal);
+    return text;
+}
+
+void printUnmeasured(const std::string &display, const std::vector<Baseline> &baselines, const std::string &why)
+{
+    for (const Baseline &b : baselines) {
+        bench::printRow({"Start-up to first paint, time (" + display + ")", why, b.name, "-", goalText(b.timeGoal), "-"});
+        bench::printRow(
+            {"Start-up to first paint, peak RSS (" + display + ")", why, b.name, "-", goalText(b.memoryGoal), "-"});
+    }
+}
+
+void printRows(const std::string &display, const Samples &ours, const Baseline &b)
+{
+    const double ow = bench::median(ours.wall);
+    const double bw = bench::median(b.samples.wall);
+    const double om = bench::median(ours.rssKb);
+    const double bm = bench::median(b.samples.rssKb);
+    bench::printRow({"Start-up to first paint, time (" + display + ")", bench::formatMs(ow),
+                     bench::formatMs(bw) + " (" + b.name + ")", bench::formatRatio(ow / bw), goalText(b.timeGoal),
+                     bench::verdict(ow / bw, b.timeGoal)});
+    bench::printRow({"Start-up to first paint, peak RSS (" + display + ")", bench::formatMb(static_cast<long>(om)),
+                     bench::formatMb(static_cast<long>(bm)) + " (" + b.name + ")", bench::formatRatio(om / bm),
+                     goalText(b.memoryGoal), bench::verdict(om / bm, b.memoryGoal)});
 }
 
 std::string absolutePath(const std::string &path)
@@ -63,15 +101,22 @@ bool isExecutable(const std::string &path) { return !path.empty() && access(path
 int main(int argc, char **argv)
 {
     try {
-        const int runs = bench::runsArgument(argc, argv, 7);
+        const int runs = bench::runsArgument(argc, argv, 9);
         // Absolute, as the children start in another directory.
-        const std::string minimal = absolutePath(bench::stringArgument(argc, argv, "--minimal", ""));
+        std::vector<Baseline> baselines{
+            {"floor: tabs, chart, IPAGothic", absolutePath(bench::stringArgument(argc, argv, "--floor", "")),
+             kFloorTimeGoal, kFloorMemoryGoal, {}},
+            {"bare tabbed window", absolutePath(bench::stringArgument(argc, argv, "--minimal", "")), kBareGoal,
+             kBareGoal, {}},
+        };
         const std::string tavo = absolutePath(bench::stringArgument(argc, argv, "--tavo", ""));
         const std::string display = bench::stringArgument(argc, argv, "--display", "Xvfb");
-        if (!isExecutable(minimal))
-            throw std::runtime_error("no minimal window program at '" + minimal + "'");
+        for (const Baseline &b : baselines) {
+            if (!isExecutable(b.path))
+                throw std::runtime_error("no " + b.name + " program at '" + b.path + "'");
+        }
         if (!isExecutable(tavo)) {
-            printUnmeasured(display, "tavo not built");
+            printUnmeasured(display, baselines, "tavo not built");
             return 0;
         }
 
@@ -80,40 +125,33 @@ int main(int argc, char **argv)
         if (!mkdtemp(pattern))
             throw std::runtime_error("no temporary directory");
         const std::filesystem::path cwd = pattern;
-
-        // One untimed start of each brings their libraries into the page cache.
-        if (const std::string why = runOnce(minimal, cwd, nullptr); !why.empty())
-            throw std::runtime_error("the minimal window failed: " + why);
-        if (const std::string why = runOnce(tavo, cwd, nullptr); !why.empty()) {
-            printUnmeasured(display, "tavo failed: " + why);
+        const auto fail = [&](const std::string &why) {
+            printUnmeasured(display, baselines, "tavo failed: " + why);
             std::filesystem::remove_all(cwd);
             return 0;
+        };
+
+        // One untimed start of each brings their libraries into the page cache.
+        for (const Baseline &b : baselines) {
+            if (const std::string why = runOnce(b.path, cwd, nullptr); !why.empty())
+                throw std::runtime_error("the " + b.name + " failed: " + why);
         }
+        if (const std::string why = runOnce(tavo, cwd, nullptr); !why.empty())
+            return fail(why);
 
         Samples ours;
-        Samples baseline;
         for (int i = 0; i < runs; ++i) {
-            if (const std::string why = runOnce(tavo, cwd, &ours); !why.empty()) {
-                printUnmeasured(display, "tavo failed: " + why);
-                std::filesystem::remove_all(cwd);
-                return 0;
+            if (const std::string why = runOnce(tavo, cwd, &ours); !why.empty())
+                return fail(why);
+            for (Baseline &b : baselines) {
+                if (const std::string why = runOnce(b.path, cwd, &b.samples); !why.empty())
+                    throw std::runtime_error("the " + b.name + " failed: " + why);
             }
-            if (const std::string why = runOnce(minimal, cwd, &baseline); !why.empty())
-                throw std::runtime_error("the minimal window failed: " + why);
         }
         std::filesystem::remove_all(cwd);
 
-        const double ow = bench::median(ours.wall);
-        const double bw = bench::median(baseline.wall);
-        const double om = bench::median(ours.rssKb);
-        const double bm = bench::median(baseline.rssKb);
-        bench::printRow({"Start-up to first paint, time (" + display + ")", bench::formatMs(ow),
-                         bench::formatMs(bw) + " (minimal window)", bench::formatRatio(ow / bw), "<= 1.50",
-                         bench::verdict(ow / bw, kGoal)});
-        bench::printRow({"Start-up to first paint, peak RSS (" + display + ")",
-                         bench::formatMb(static_cast<long>(om)),
-                         bench::formatMb(static_cast<long>(bm)) + " (minimal window)", bench::formatRatio(om / bm),
-                         "<= 1.50", bench::verdict(om / bm, kGoal)});
+        for (const Baseline &b : baselines)
+            printRows(display, ours, b);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_startup: %s\n", e.what());
         return 1;
