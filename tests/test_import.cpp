@@ -275,14 +275,24 @@ private slots:
     // or reads reaches every one, and the grid's model stays consistent.
     void viewReachesEveryRow()
     {
+        // The training run reads every row, and the grid hears of each.
         importCsvFile(*dm, write(kHeader + goodLines(1000)));
+        int shown = dm->dsa.rowCount();
+        {
+            QSignalSpy inserted(&dm->dsa, &QAbstractItemModel::rowsInserted);
+            QCOMPARE(dm->readRows().size(), std::size_t(1000));
+            for (const QList<QVariant> &rows : inserted)
+                shown += rows[2].toInt() - rows[1].toInt() + 1;
+        }
+        QCOMPARE(shown, 1000);
+        QCOMPARE(dm->dsa.rowCount(), 1000);
+
         dm->qa.first();
         for (int i = 0; i < 600; ++i)
             dm->qa.next();
         QCOMPARE(dm->qa.fieldAsFloat(dm->qa.fieldIndex(QStringLiteral("cnt"))), 601.0);
         dm->qa.setRecNo(999);
         QCOMPARE(dm->qa.fieldAsFloat(dm->qa.fieldIndex(QStringLiteral("cnt"))), 1000.0);
-        QCOMPARE(dm->readRows().size(), std::size_t(1000));
 
         // A grid scrolled to the end after the next import: the model
         // announces every row it adds after its reset.
