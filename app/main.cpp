@@ -51,7 +51,7 @@ void explainNoDisplay()
     std::fprintf(stderr,
                  "%s: no display found (DISPLAY and WAYLAND_DISPLAY are empty or unreachable).\n"
                  "  Run it from a desktop session, or start a virtual one (apt-get install xvfb xauth):\n"
-                 "    xvfb-run -a -s \"-screen 0 1280x800x24\" %s\n"
+                 "    xvfb-run -a %s\n"
                  "  表示先（ディスプレイ）がありません。デスクトップから実行するか、上の xvfb-run を使ってください。\n",
                  programName(), programName());
 }

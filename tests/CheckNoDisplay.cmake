@@ -11,7 +11,7 @@ foreach(display "" ":4711")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM ${env} ${BINARY}
     RESULT_VARIABLE status ERROR_VARIABLE err OUTPUT_VARIABLE out TIMEOUT 60)
-  foreach(expected "xvfb-run -a -s \"-screen 0 1280x800x24\" ${BINARY}"
+  foreach(expected "xvfb-run -a ${BINARY}"
                    "表示先（ディスプレイ）がありません。")
     string(FIND "${err}" "${expected}" at)
     if(at EQUAL -1)
