@@ -38,11 +38,7 @@ constexpr bool usesXDisplays = true; // X11 or Wayland
 constexpr bool usesXDisplays = false;
 #endif
 
-const char *&programName()
-{
-    static const char *name = "tavo";
-    return name;
-}
+const char *programName = "tavo"; // as the user started it, for the advice
 
 // What a user without a display reads instead of Qt's abort: the same advice
 // as scripts/run and the README.
@@ -53,7 +49,7 @@ void explainNoDisplay()
                  "  Run it from a desktop session, or start a virtual one (apt-get install xvfb xauth):\n"
                  "    xvfb-run -a %s\n"
                  "  表示先（ディスプレイ）がありません。デスクトップから実行するか、上の xvfb-run を使ってください。\n",
-                 programName(), programName());
+                 programName, programName);
 }
 
 // Qt ends a start without a usable display with a fatal message and an
@@ -87,7 +83,7 @@ std::unique_ptr<QTemporaryDir> privateRuntimeFolder()
 int main(int argc, char *argv[])
 {
     if (argc > 0)
-        programName() = argv[0];
+        programName = argv[0];
     if (usesXDisplays && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         explainNoDisplay();
