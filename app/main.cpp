@@ -6,8 +6,12 @@
 #include "data/Dm.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -26,14 +30,70 @@ public:
     }
 };
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+constexpr bool usesXDisplays = true; // X11 or Wayland
+#else
+constexpr bool usesXDisplays = false;
+#endif
+
+const char *programName = "tavo"; // as the user started it, for the advice
+
+// What a user without a display reads instead of Qt's abort: the same advice
+// as scripts/run and the README.
+void explainNoDisplay()
+{
+    std::fprintf(stderr,
+                 "%s: no display found (DISPLAY and WAYLAND_DISPLAY are empty or unreachable).\n"
+                 "  Run it from a desktop session, or start a virtual one (apt-get install xvfb xauth):\n"
+                 "    xvfb-run -a %s\n"
+                 "  表示先（ディスプレイ）がありません。デスクトップから実行するか、上の xvfb-run を使ってください。\n",
+                 programName, programName);
+}
+
+// Qt ends a start without a usable display with a fatal message and an
+// abort; while the application object is made, a fatal message can only be
+// that one.
+void startUpMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (type == QtFatalMsg && usesXDisplays) {
+        explainNoDisplay();
+        std::fflush(stderr);
+        std::_Exit(1); // the application object is half made: nothing to tidy
+    }
+}
+
+// Without a runtime folder (root in a plain shell, under xvfb-run) Qt and the
+// web engine warn and share /tmp/runtime-<user>; a folder of our own,
+// removed when the program ends, keeps them quiet and private.
+std::unique_ptr<QTemporaryDir> privateRuntimeFolder()
+{
+    if (!usesXDisplays || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>(); // mode 0700, ours only
+    if (folder->isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder->path()));
+    return folder;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 0)
+        programName = argv[0];
+    if (usesXDisplays && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        explainNoDisplay();
+        return 1;
+    }
+    const auto runtimeFolder = privateRuntimeFolder();
+    const QtMessageHandler previousHandler = qInstallMessageHandler(&startUpMessageHandler);
     // The program speaks Japanese whatever the system's language: so do Qt's
     // own dialogs (the download's save dialog) and the web engine's texts.
     preferJapanese();
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QStringLiteral("tavo"));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     QApplication::setFont(windowFont());

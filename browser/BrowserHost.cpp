@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -98,9 +99,10 @@ QString addressProblem(const QString &address, const QUrl &url)
 // process and the engine's helper processes.
 void prepareEngineEnvironment()
 {
-    // The engine reports its whole set-up at start; users need none of it
-    // (QT_LOGGING_RULES still brings it back).
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // The engine reports its whole set-up at start, and pages write to their
+    // script console ("js: ..."); users need none of it (QT_LOGGING_RULES
+    // still brings it back).
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\njs=false"));
     // The engine's sandbox refuses to start as root.
     if (platform::runningAsSuperuser())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -108,7 +110,8 @@ void prepareEngineEnvironment()
     // driver trouble; the program fetches nothing of its own in the
     // background. The engine's own pages (errors, page source) speak
     // Japanese like the program, whatever the system's language; the
-    // program's own locale stays the user's. A user's own flags win.
+    // program's own locale stays the user's. The engine's own log says only
+    // why it failed (level 3: fatal). A user's own flags win.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     const QList<QByteArray> given = flags.split(' ');
     const auto givenSwitch = [&given](const QByteArray &name) {
@@ -117,7 +120,7 @@ void prepareEngineEnvironment()
         });
     };
     for (const QByteArray &flag : {QByteArray("--disable-gpu"), QByteArray("--disable-background-networking"),
-                                  QByteArray("--lang=ja")}) {
+                                  QByteArray("--lang=ja"), QByteArray("--log-level=3")}) {
         if (!givenSwitch(flag.split('=').constFirst()))
             flags += ' ' + flag;
     }
@@ -173,6 +176,23 @@ QStringList moduleCandidates()
     };
 }
 
+// The engine ends the whole process (a FATAL line) when it cannot make
+// shared memory, which on Linux lives in /dev/shm: missing or read-only in
+// some containers and chroots. Checked before the module loads, so the user
+// gets a box and the rest of the program goes on.
+void checkEngineNeeds()
+{
+#ifdef Q_OS_LINUX
+    const QString folder = QStringLiteral("/dev/shm");
+    QTemporaryFile probe(folder + QStringLiteral("/tavo-XXXXXX"));
+    if (!probe.open())
+        throw TavoError(QStringLiteral("ブラウザを開けません。Web エンジンが使う共有メモリのフォルダー「%1」に"
+                                       "ファイルを作れません（%2）。「%1」を書き込めるフォルダーにしてから、"
+                                       "tavo を起動し直してください。ブラウザ以外の機能はこのまま使えます。")
+                            .arg(folder, probe.errorString()));
+#endif
+}
+
 // Loads the module once per process and keeps it: the engine does not
 // survive being unloaded.
 decltype(&tavoBrowserCreate) loadModule()
@@ -185,6 +205,7 @@ decltype(&tavoBrowserCreate) loadModule()
     for (const QString &path : candidates) {
         if (!QFileInfo(path).isFile())
             continue;
+        checkEngineNeeds();
         prepareEngineEnvironment();
         QLibrary library(path);
         library.setLoadHints(QLibrary::PreventUnloadHint);

@@ -67,6 +67,7 @@ private slots:
     void rejectsAddress_data();
     void rejectsAddress();
     void loadsEngineOnFirstNavigation();
+    void refusesEngineWithoutSharedMemory();
     void opensAddress_data();
     void opensAddress();
     void asksForJapanese();
@@ -173,6 +174,29 @@ void TestBrowser::loadsEngineOnFirstNavigation()
     // A rejected address after a page leaves that page where it is.
     QVERIFY_THROWS_EXCEPTION(TavoError, host.navigate(QStringLiteral("http://")));
     QCOMPARE(host.currentUrl(), QUrl(address));
+}
+
+// Where the engine cannot make shared memory it would end the whole process:
+// the host says why in a box instead, and loads nothing. Runs only with
+// /dev/shm read-only (ctest browser_without_shared_memory).
+void TestBrowser::refusesEngineWithoutSharedMemory()
+{
+    if (qEnvironmentVariableIsEmpty("TAVO_TEST_SHM_READONLY"))
+        QSKIP("needs /dev/shm read-only: see browser_without_shared_memory");
+    BrowserHost host;
+    host.show();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            host.navigate(FServer.url(QStringLiteral("/plain.html")));
+            QFAIL("the engine was started");
+        } catch (const TavoError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("「/dev/shm」")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("ブラウザ以外の機能はこのまま使えます。")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!host.isLoaded());
+        QVERIFY(!engineMapped());
+    }
 }
 
 // Every kind of address the host lets through is one the engine opens.

@@ -361,6 +361,9 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         const QString help = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY(help.contains(QStringLiteral("--diagram")) && help.contains(QStringLiteral("使い方")));
+        // The training check's figures and warning, in both languages.
+        QVERIFY(help.contains(QStringLiteral("fit on the 366 training records (RMSE)")));
+        QVERIFY(help.contains(QStringLiteral("1.5 倍より大きく、しかも 3℃ を超える")));
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--nope"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 2);
