@@ -104,6 +104,16 @@ public:
         }
         return {};
     }
+    // The paths of every request whose path starts with pathPrefix, in order.
+    QList<QByteArray> requestPaths(const QByteArray &pathPrefix) const
+    {
+        QList<QByteArray> paths;
+        for (const QByteArray &head : FRequests) {
+            if (requestPath(head).startsWith(pathPrefix))
+                paths << requestPath(head);
+        }
+        return paths;
+    }
     // The request lines ("POST /data.csv HTTP/1.1") of every request for
     // path, in order.
     QList<QByteArray> requestLines(const QByteArray &path) const
