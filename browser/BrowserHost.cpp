@@ -301,7 +301,8 @@ BrowserHost::BrowserHost(QWidget *parent)
     FProgress->setObjectName(QStringLiteral("downloadProgress"));
     FProgress->setTextVisible(false);
     FProgress->setMaximumWidth(200);
-    FCancel = new QPushButton(QStringLiteral("中止"), FStrip);
+    // Alt+S from anywhere in the window: the page keeps the Tab key.
+    FCancel = new QPushButton(QStringLiteral("中止(&S)"), FStrip);
     FCancel->setObjectName(QStringLiteral("downloadCancel"));
     FCancel->setAccessibleName(QStringLiteral("ダウンロードを中止"));
     strip->addWidget(FStatus, 1);

@@ -85,6 +85,11 @@ void removePartialFiles(const QString &partial)
 QString interruptReason(QWebEngineDownloadRequest::DownloadInterruptReason reason)
 {
     using R = QWebEngineDownloadRequest;
+    // The engine's "content length mismatch", passed on by Qt without a name
+    // of its own: the answer ended before the size the server announced.
+    constexpr int contentLengthMismatch = 38;
+    if (static_cast<int>(reason) == contentLengthMismatch)
+        return QStringLiteral("通信が途中で切れました。サーバーが知らせた大きさまで届いていません");
     switch (reason) {
     case R::FileAccessDenied:
         return QStringLiteral("保存先に書き込む権限がありません");

@@ -404,6 +404,7 @@ void TestBrowser::progressAndCancel()
     BrowserHost host;
     host.resize(600, 300);
     host.show();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
     auto *status = host.findChild<QLabel *>(QStringLiteral("downloadStatus"));
     auto *progress = host.findChild<QProgressBar *>(QStringLiteral("downloadProgress"));
     auto *cancel = host.findChild<QPushButton *>(QStringLiteral("downloadCancel"));
@@ -422,8 +423,10 @@ void TestBrowser::progressAndCancel()
     // The engine is writing beside data.csv.
     QTRY_VERIFY(entries(dir.path()).size() > 1);
 
-    QTest::mouseClick(cancel, Qt::LeftButton);
-    QCOMPARE(finished.size(), 1);
+    // From the keyboard as well: Alt+S.
+    QCOMPARE(cancel->text(), QStringLiteral("中止(&S)"));
+    QTest::keyClick(host.windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(finished.size(), 1); // a button pressed by its key clicks a moment later
     QCOMPARE(finished.at(0).at(0).toString(), QString());
     QCOMPARE(finished.at(0).at(1).toBool(), false);
     QCOMPARE(entries(dir.path()), QStringList{"data.csv"});
