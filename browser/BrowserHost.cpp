@@ -16,8 +16,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -46,11 +46,6 @@ QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
     return chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).absoluteFilePath();
 }
 
-// Why the engine would not open the address, or an empty text. These are the
-// cases it drops without a word (no scheme, a web address without a host, a
-// scheme it hands to no page: ftp:, mailto:, javascript:, its own chrome:,
-// qrc: and the like), so they are refused here, before the engine is loaded
-// for nothing.
 // An address typed without its scheme, such as "localhost:8765/obsdl.html"
 // or "127.0.0.1/index.php": a host (a name with a dot, "localhost", an
 // address in brackets, or any name followed by a port), then an optional
@@ -68,6 +63,11 @@ bool lacksWebScheme(const QString &address)
         || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || match.hasCaptured(2);
 }
 
+// Why the engine would not open the address, or an empty text. These are the
+// cases it drops without a word (no scheme, a web address without a host, a
+// scheme it hands to no page: ftp:, mailto:, javascript:, its own chrome:,
+// qrc: and the like), so they are refused here, before the engine is loaded
+// for nothing.
 QString formProblem(const QString &address, const QUrl &url)
 {
     if (address.isEmpty())

@@ -151,7 +151,8 @@ void TestBrowserRoad::initTestCase()
                   httpResponse("Content-Type: text/html\r\n",
                                "<a id=\"first\" href=\"#1\">first</a> <a id=\"last\" href=\"#2\">last</a><script>"
                                "document.addEventListener('focusin', e => { new Image().src = '/focus?' + e.target.id"
-                               " + '-' + (e.target.matches(':focus-visible') ? 'ring' : 'none'); });</script>"));
+                               " + '-' + (e.target.matches(':focus-visible') ? 'ring' : 'none'); });"
+                               "new Image().src = '/ready';</script>"));
     // Downloads of data.csv that do not end in a file ﾃﾞｰﾀ読込 reads. An
     // HTML page of 81 bytes offered as data.csv.
     const QByteArray page81 = "<html><head><title>Error</title></head><body><p>No data chosen.</p></body></html>";
@@ -519,6 +520,8 @@ void TestBrowserRoad::tabOrderWithPage()
     const QString first = FServer.url(QStringLiteral("/focus.html"));
     fetch(first);
     QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(first), 30'000);
+    // Its links are there once its script has run.
+    QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/ready").size(), 1, 30'000);
     checkBrowserTabOrder("first page");
     if (QTest::currentTestFailed())
         return;
@@ -534,6 +537,7 @@ void TestBrowserRoad::tabOrderWithPage()
     const QString other = QString(first).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     fetch(other);
     QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(other), 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/ready").size(), 2, 30'000);
     QTRY_VERIFY_WITH_TIMEOUT(!firstWidget || !FForm->b01wbrow->isAncestorOf(firstWidget), 30'000);
     checkBrowserTabOrder("page of another site");
 }
