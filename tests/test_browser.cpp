@@ -446,11 +446,23 @@ void TestBrowser::fullDiskKeepsOldFile()
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QString mount = QDir(work.path()).canonicalPath();
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                   QStringLiteral("size=128k"), QStringLiteral("tmpfs"), mount})
-        != 0)
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    if (!run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=128k"), QStringLiteral("tmpfs"), mount}))
         QSKIP("a small file system needs mount -t tmpfs (root)");
-    const auto unmount = qScopeGuard([&mount] { QProcess::execute(QStringLiteral("umount"), {mount}); });
+    const auto unmount = qScopeGuard([&run, &mount] {
+        // The engine lets go of its file on a thread of its own, a moment
+        // after the download has ended; a file system still held is
+        // detached and goes once it is free.
+        if (!QTest::qWaitFor([&] { return run(QStringLiteral("umount"), {mount}); }, 10'000))
+            run(QStringLiteral("umount"), {QStringLiteral("-l"), mount});
+    });
     const QDir dir(mount);
     const CurrentDir inWork(mount);
     const QByteArray old("old\r\n");
