@@ -114,6 +114,7 @@ private slots:
     void refusedDownloadKeepsData_data();
     void refusedDownloadKeepsData();
     void closingDuringDownloadAsks();
+    void cancelByKeyFromPage();
     void tabOrderWithPage();
 
 private:
@@ -472,6 +473,31 @@ void TestBrowserRoad::closingDuringDownloadAsks()
     QCOMPARE(buttons, (QStringList{QStringLiteral("いいえ"), QStringLiteral("はい")}));
     QCOMPARE(box->defaultButton()->text(), QStringLiteral("いいえ"));
     QCOMPARE(box->escapeButton()->text(), QStringLiteral("いいえ"));
+}
+
+// The page keeps the Tab key; Alt+S reaches the strip's cancel button with
+// the keyboard in the page.
+void TestBrowserRoad::cancelByKeyFromPage()
+{
+    const QByteArray csv = fixture("jma-daily-max-combined.csv");
+    const QByteArray held = httpResponse(csvHeaders(), csv);
+    FServer.serveHeld("/held.csv", held, held.size() - csv.size() / 2);
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+    fetch(FServer.url(QStringLiteral("/held.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->b01wbrow->downloading(), 30'000);
+    QTRY_VERIFY(!workEntries().isEmpty());
+
+    FForm->b02nvE->setFocus();
+    QTest::keyClick(FForm->b02nvE, Qt::Key_Tab);
+    QVERIFY(FForm->b01wbrow->isAncestorOf(FForm->focusWidget()));
+    QTest::keyClick(FForm->windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(finished.size(), 1); // a button pressed by its key clicks a moment later
+    QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QCOMPARE(workEntries(), QStringList());
+    deliverPosted();
+    QVERIFY(FBoxes->errors.isEmpty());
+    FServer.cutHeld();
 }
 
 // Where Tab and Shift+Tab take the focus on the browser tab with a page in
