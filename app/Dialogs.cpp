@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <exception>
 #include <new>
@@ -24,7 +25,28 @@ Box &errorBox()
     return box;
 }
 
+Question &questionBox()
+{
+    static Question box = [](const QString &text) {
+        const std::unique_ptr<QMessageBox> box = makeQuestion(text);
+        box->exec();
+        return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
+    };
+    return box;
+}
+
 } // namespace
+
+std::unique_ptr<QMessageBox> makeQuestion(const QString &text)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, programTitle(), text, QMessageBox::NoButton);
+    // The program's own words, whatever translations Qt has at hand.
+    box->addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton *no = box->addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    return box;
+}
 
 std::unique_ptr<QMessageBox> makeBox(const QString &text, bool error)
 {
@@ -53,9 +75,11 @@ QString programTitle()
 
 void showMessage(const QString &text) { messageBox()(text); }
 void showError(const QString &text) { errorBox()(text); }
+bool ask(const QString &text) { return questionBox()(text); }
 
 Box setMessageBox(Box box) { return std::exchange(messageBox(), std::move(box)); }
 Box setErrorBox(Box box) { return std::exchange(errorBox(), std::move(box)); }
+Question setQuestionBox(Question box) { return std::exchange(questionBox(), std::move(box)); }
 
 void guarded(const std::function<void()> &handler)
 {

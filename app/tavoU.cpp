@@ -8,6 +8,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCloseEvent>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFileInfo>
@@ -101,6 +102,12 @@ QLabel *label(const QString &text, QWidget *parent, QPoint at)
     return l;
 }
 
+// Whether path is the file that ﾃﾞｰﾀ読込 reads.
+bool isImportFile(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath() == QDir::current().absoluteFilePath(kDataFile);
+}
+
 QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*handler)())
 {
     return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { dialogs::guarded([&] { (form->*handler)(); }); });
@@ -159,9 +166,9 @@ TtavoF::TtavoF(QWidget *parent)
         setTabOrder(a02lnb, a03ysB);
         setTabOrder(a03ysB, a05cht);
         setTabOrder(a05cht, a07rdB);
-        setTabOrder(a07rdB, b01wbrow);
-        setTabOrder(b01wbrow, b02nvE);
-        setTabOrder(b02nvE, cdg);
+        setTabOrder(a07rdB, b02nvE);
+        setTabOrder(b02nvE, b01wbrow);
+        setTabOrder(b01wbrow, cdg);
     };
     setKeyboardOrder();
     // The web view takes its place only once it exists, and Qt puts each
@@ -246,10 +253,16 @@ void TtavoF::buildBrowserTab()
     b02nvE = new QLineEdit(QStringLiteral("b02nvE"), bts);
     b02nvE->setFixedHeight(kAddressHeight);
     b01wbrow = new BrowserHost(bts);
+    // data.csv is replaced only by a download that ﾃﾞｰﾀ読込 would read.
+    b01wbrow->setDownloadCheck([](const QString &file, const QString &target) {
+        if (isImportFile(target))
+            checkCsvFile(file);
+    });
     // The user learns where a finished download went, and whether ﾃﾞｰﾀ読込
     // will read it. A save that fails must not pass silently: an older
-    // data.csv may still be there. A refused one needs no word. Queued: the
-    // box's modal loop must not run inside the engine's own call.
+    // data.csv may still be there. One the user refused or cancelled needs
+    // no word. Queued: the box's modal loop must not run inside the engine's
+    // own call.
     connect(b01wbrow, &BrowserHost::downloadFinished, this, [](const QString &path, bool ok, const QString &error) {
         if (!ok) {
             if (!path.isEmpty())
@@ -258,7 +271,7 @@ void TtavoF::buildBrowserTab()
         }
         const QFileInfo file(path);
         const QString imported = QDir::current().absoluteFilePath(kDataFile);
-        const QString next = file.absoluteFilePath() == imported
+        const QString next = isImportFile(path)
             ? QStringLiteral("「ﾃﾞｰﾀ読込」で読み込めます。")
             : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です。").arg(QDir::toNativeSeparators(imported));
         dialogs::showMessage(QStringLiteral("ダウンロードが終わりました。\nファイル: %1\nフォルダー: %2\n大きさ: %3 バイト\n%4")
@@ -361,6 +374,19 @@ void TtavoF::keepOnScreen()
     if (frame == size())
         frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     move(placeOnScreen(s->geometry(), s->availableGeometry(), frame, kDesignedPosition));
+}
+
+void TtavoF::closeEvent(QCloseEvent *event)
+{
+    // Closing ends a download under way: the user decides.
+    if (b01wbrow->downloading()) {
+        if (!dialogs::ask(QStringLiteral("ダウンロード中です。中止して終了しますか?"))) {
+            event->ignore();
+            return;
+        }
+        b01wbrow->cancelDownloads();
+    }
+    QWidget::closeEvent(event);
 }
 
 void TtavoF::showEvent(QShowEvent *event)

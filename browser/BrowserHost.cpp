@@ -8,10 +8,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLibrary>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTreeView>
@@ -19,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -40,6 +47,23 @@ QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
     return chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).absoluteFilePath();
 }
 
+// An address typed without its scheme, such as "localhost:8765/obsdl.html"
+// or "127.0.0.1/index.php": a host (a name with a dot, "localhost", an
+// address in brackets, or any name followed by a port), then an optional
+// port and path. QUrl reads the first as the scheme "localhost:" and the
+// second as a relative path.
+bool lacksWebScheme(const QString &address)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([^\\s/:?#@\\[\\]]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?([/?#].*)?$"));
+    const QRegularExpressionMatch match = form.match(address);
+    if (!match.hasMatch())
+        return false;
+    const QString host = match.captured(1);
+    return host.contains(QLatin1Char('.')) || host.startsWith(QLatin1Char('['))
+        || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || match.hasCaptured(2);
+}
+
 // Why the engine would not open the address, or an empty text. These are the
 // cases it drops without a word (no scheme, a web address without a host, a
 // scheme it hands to no page: ftp:, mailto:, javascript:, its own chrome:,
@@ -49,6 +73,10 @@ QString formProblem(const QString &address, const QUrl &url)
 {
     if (address.isEmpty())
         return QStringLiteral("開くアドレスが空です。アドレス欄にページのアドレスを入力してください。");
+    if (lacksWebScheme(address))
+        return QStringLiteral("アドレス「%1」には「http://」のようなスキームがないため開けません。"
+                              "「http://%1」のように、前に「http://」（暗号化されたページなら「https://」）を付けてください。")
+            .arg(address);
     if (!url.isValid())
         return QStringLiteral("アドレス「%1」は正しいURLではないため開けません。").arg(address);
     if (url.isRelative())
@@ -223,6 +251,59 @@ decltype(&tavoBrowserCreate) loadModule()
                         .arg(candidates.join(QStringLiteral("、"))));
 }
 
+QString bytes(qint64 count)
+{
+    return QLocale(QLocale::Japanese).toString(count);
+}
+
+// Whether what the server sent is a web page: by the type it gave, or by
+// its first character, as pages start with a tag.
+bool looksLikeHtml(const QString &file, const QString &mimeType)
+{
+    if (mimeType.contains(QLatin1String("html"), Qt::CaseInsensitive))
+        return true;
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(512).trimmed().startsWith('<');
+}
+
+// The box's text when the check refuses a download for target. The check
+// speaks of the temporary file, a name the user never chose: it becomes
+// "the download".
+QString refusedText(const QString &file, const QString &target, const QString &mimeType, QString why)
+{
+    why.replace(QStringLiteral("ファイル「%1」").arg(file), QStringLiteral("ダウンロードした内容"));
+    why.replace(file, QStringLiteral("ダウンロードした内容"));
+    const qint64 size = QFileInfo(file).size();
+    const QString served = looksLikeHtml(file, mimeType)
+        ? QStringLiteral("サーバーが返したのは %1 バイトの HTML ページで、気象庁の CSV ではありません。").arg(bytes(size))
+        : QStringLiteral("サーバーが返したのは %1 バイトのファイルです。").arg(bytes(size));
+    const QString kept = QFileInfo(target).isFile()
+        ? QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」を置き換えていません。元のファイルはそのままです。")
+        : QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」として保存していません。");
+    return kept.arg(QDir::toNativeSeparators(target)) + QLatin1Char('\n') + served + QLatin1Char('\n') + why
+        + QStringLiteral("\nダウンロードした内容は残していません。");
+}
+
+// What the strip says of the downloads under way.
+QString progressText(const QList<DownloadStatus> &running, int *percent)
+{
+    qint64 received = 0, total = 0;
+    bool sized = true;
+    for (const DownloadStatus &d : running) {
+        received += d.received;
+        total += std::max<qint64>(d.total, 0);
+        sized = sized && d.total > 0;
+    }
+    *percent = sized ? static_cast<int>(std::min<qint64>(received * 100 / total, 100)) : -1;
+    const QString what = running.size() == 1
+        ? QStringLiteral("「%1」").arg(QFileInfo(running.first().target).fileName())
+        : QStringLiteral("%1 件").arg(running.size());
+    if (*percent < 0)
+        return QStringLiteral("%1をダウンロード中: %2 バイト").arg(what, bytes(received));
+    return QStringLiteral("%1をダウンロード中: %2 / %3 バイト（%4%）")
+        .arg(what, bytes(received), bytes(total), QString::number(*percent));
+}
+
 } // namespace
 
 BrowserHost::BrowserHost(QWidget *parent)
@@ -230,6 +311,27 @@ BrowserHost::BrowserHost(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    FStrip = new QWidget(this);
+    auto *strip = new QHBoxLayout(FStrip);
+    strip->setContentsMargins(4, 2, 4, 2);
+    FStatus = new QLabel(FStrip);
+    FStatus->setObjectName(QStringLiteral("downloadStatus"));
+    FProgress = new QProgressBar(FStrip);
+    FProgress->setObjectName(QStringLiteral("downloadProgress"));
+    FProgress->setTextVisible(false);
+    FProgress->setMaximumWidth(200);
+    // Alt+S from anywhere in the window: the page keeps the Tab key.
+    FCancel = new QPushButton(QStringLiteral("中止(&S)"), FStrip);
+    FCancel->setObjectName(QStringLiteral("downloadCancel"));
+    FCancel->setAccessibleName(QStringLiteral("ダウンロードを中止"));
+    strip->addWidget(FStatus, 1);
+    strip->addWidget(FProgress);
+    strip->addWidget(FCancel);
+    layout->addWidget(FStrip);
+    FStrip->hide();
+    connect(FCancel, &QPushButton::clicked, this, &BrowserHost::cancelDownloads);
 }
 
 void BrowserHost::navigate(const QString &address)
@@ -242,26 +344,72 @@ void BrowserHost::navigate(const QString &address)
     if (!FView) {
         const EngineStartWarningFilter quiet;
         const auto create = loadModule();
-        const BrowserHooks hooks{
-            [this](const QString &proposedPath) {
-                const SaveDialog &dialog = saveDialogSeam();
-                return dialog ? dialog(this, proposedPath) : askWithFileDialog(this, proposedPath);
-            },
-            [this](const QString &path, bool ok, const QString &error) {
-                emit downloadFinished(path, ok, error);
-            },
-            [this] { emit focusWidgetReplaced(); },
-        };
+        const BrowserHooks hooks = makeHooks();
         QString error;
         FView = create(this, &hooks, &error);
         if (!FView)
             throw TavoError(error);
-        layout()->addWidget(FView);
+        // Above the downloads' strip.
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, FView, 1);
         // A tab stop from now on, standing for the page.
         setFocusProxy(FView);
         setFocusPolicy(Qt::StrongFocus);
     }
     FView->navigate(url);
+}
+
+BrowserHooks BrowserHost::makeHooks()
+{
+    return {
+        [this](const QString &proposedPath) {
+            const SaveDialog &dialog = saveDialogSeam();
+            return dialog ? dialog(this, proposedPath) : askWithFileDialog(this, proposedPath);
+        },
+        [this](const QString &file, const QString &target, const QString &mimeType) {
+            return refusal(file, target, mimeType);
+        },
+        [this](const QList<DownloadStatus> &running) { showDownloads(running); },
+        [this](const QString &path, bool ok, const QString &error) { emit downloadFinished(path, ok, error); },
+        [this] { emit focusWidgetReplaced(); },
+    };
+}
+
+// The check's verdict on a download as the box's text, empty when it passes.
+// The check raises; nothing of that may cross into the module.
+QString BrowserHost::refusal(const QString &file, const QString &target, const QString &mimeType) const
+{
+    if (!FCheck)
+        return {};
+    try {
+        FCheck(file, target);
+        return {};
+    } catch (const std::exception &e) {
+        return refusedText(file, target, mimeType, failureMessage(e));
+    }
+}
+
+void BrowserHost::showDownloads(const QList<DownloadStatus> &running)
+{
+    FDownloading = !running.isEmpty();
+    if (!FDownloading) {
+        FStrip->hide();
+        return;
+    }
+    int percent = -1;
+    FStatus->setText(progressText(running, &percent));
+    if (percent < 0) {
+        FProgress->setRange(0, 0); // moving, size unknown
+    } else {
+        FProgress->setRange(0, 100);
+        FProgress->setValue(percent);
+    }
+    FStrip->show();
+}
+
+void BrowserHost::cancelDownloads()
+{
+    if (FView)
+        FView->cancelDownloads();
 }
 
 QUrl BrowserHost::currentUrl() const

@@ -9,10 +9,17 @@
 
 class BrowserView;
 class QFileDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+struct BrowserHooks;
+struct DownloadStatus;
 
 // The browser b01wbrow: a plain widget until the first navigate(), which
 // loads the web engine module and puts the web view inside it. It tells
-// nobody where the page goes; only downloads are reported.
+// nobody where the page goes; only downloads are reported. While downloads
+// run, a strip below the page shows how far they have come and offers to
+// cancel them.
 class BrowserHost : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +54,18 @@ public:
     // be called before the first navigate().
     static void setModuleDirectory(const QString &directory);
 
+    // Checks a download that arrived whole, before it takes target's place:
+    // raises an exception whose message says why file must not replace
+    // target, or returns when it may. It must not change anything.
+    using DownloadCheck = std::function<void(const QString &file, const QString &target)>;
+    void setDownloadCheck(DownloadCheck check) { FCheck = std::move(check); }
+
+    // Whether a download is under way.
+    bool downloading() const { return FDownloading; }
+    // Stops every download under way; nothing of them stays on disk. Each
+    // is reported as cancelled by the user.
+    void cancelDownloads();
+
 signals:
     // The web view has a new widget that takes the keyboard focus, at the
     // end of the window's focus chain: whoever sets the window's tab order
@@ -55,10 +74,20 @@ signals:
     void focusWidgetReplaced();
 
     // A download has ended: the file is at path (ok); or it failed (path is
-    // the chosen target) or the user refused (path empty), with a Japanese
-    // reason, and nothing of it was left on disk.
+    // the chosen target) or the user refused or cancelled it (path empty),
+    // with a Japanese reason, and nothing of it was left on disk.
     void downloadFinished(const QString &path, bool ok, const QString &error);
 
 private:
+    BrowserHooks makeHooks();
+    QString refusal(const QString &file, const QString &target, const QString &mimeType) const;
+    void showDownloads(const QList<DownloadStatus> &running);
+
     BrowserView *FView = nullptr;
+    DownloadCheck FCheck;
+    bool FDownloading = false;
+    QWidget *FStrip;
+    QLabel *FStatus;
+    QProgressBar *FProgress;
+    QPushButton *FCancel;
 };

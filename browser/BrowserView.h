@@ -4,28 +4,44 @@
 // loads at run time. The module exports one C-linkage factory; nothing that
 // crosses here throws, failures come back as Japanese text.
 
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
-// What the module asks of the host while pages run.
+// A download under way: where it goes, and how far it has come.
+struct DownloadStatus {
+    QString target;     // the file it will replace once complete
+    qint64 received = 0; // bytes
+    qint64 total = -1;  // the size the server announced, -1 when unknown
+};
+
+// What the module asks of the host while pages run. None of them may throw.
 struct BrowserHooks {
     // Where to save a download that the page started, proposing proposedPath
-    // (absolute). An empty result means the user refused. Must not throw.
+    // (absolute). An empty result means the user refused.
     std::function<QString(const QString &proposedPath)> askSavePath;
-    // A download has ended: written to path, or failed or refused (ok false)
-    // with a reason. Must not throw.
+    // A download arrived whole in file, under a temporary name beside
+    // target, with the type the server gave it. An empty result lets it take
+    // target's place; otherwise the text says why it must not, and nothing
+    // is saved.
+    std::function<QString(const QString &file, const QString &target, const QString &mimeType)> refusal;
+    // The downloads under way have changed: started, moved on or ended.
+    std::function<void(const QList<DownloadStatus> &running)> downloadsChanged;
+    // A download has ended: written to path (ok), failed (path is the
+    // target) or was refused or cancelled by the user (path empty), with a
+    // reason. Nothing of a download that did not end in path is left on disk.
     std::function<void(const QString &path, bool ok, const QString &error)> downloadFinished;
     // The view has a new widget that takes the keyboard focus: the engine
     // makes one for the first page and for every page of another site. Qt
-    // puts it at the end of the window's focus chain. Must not throw.
+    // puts it at the end of the window's focus chain.
     std::function<void()> focusWidgetReplaced;
 };
 
-// The web view as the host sees it: a child widget with two calls. Its focus
-// proxy leads to the widget that takes the keyboard focus, once there is one.
+// The web view as the host sees it: a child widget. Its focus proxy leads to
+// the widget that takes the keyboard focus, once there is one.
 class BrowserView : public QWidget {
 public:
     using QWidget::QWidget;
@@ -33,6 +49,9 @@ public:
     virtual void navigate(const QUrl &url) noexcept = 0;
     // The address the view shows.
     virtual QUrl url() const noexcept = 0;
+    // Stops every download under way and removes what it wrote; each is
+    // reported as cancelled by the user before this returns.
+    virtual void cancelDownloads() noexcept = 0;
 };
 
 // The module's one export: the view as a child of parent, or null with

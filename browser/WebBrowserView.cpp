@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QLocale>
+#include <QMap>
 #include <QOpenGLContext>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -20,6 +22,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -57,10 +60,45 @@ void ensureShareContext()
 // The name the save dialog proposes, in the current working directory.
 const QString proposedFileName = QStringLiteral("data.csv");
 
+// A download is written as "<target's name>.<12 hex digits>.part" beside its
+// target; the engine writes that as "<...>.part.download" until it is
+// complete. Only names of this form are ever removed as left over.
+const QRegularExpression &partialNamePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^.+\\.[0-9a-f]{12}\\.part(\\.download)?$"));
+    return pattern;
+}
+
+QString newPartialPath(const QFileInfo &target)
+{
+    QString name;
+    do {
+        name = QStringLiteral("%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12));
+    } while (target.dir().exists(name) || target.dir().exists(name + QStringLiteral(".download")));
+    return target.dir().absoluteFilePath(name);
+}
+
+// Removes a download's temporary file and whatever the engine made of it:
+// every file whose name begins with the temporary name.
+void removePartialFiles(const QString &partial)
+{
+    const QFileInfo info(partial);
+    const QDir dir = info.dir();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(info.fileName()))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 // Why the engine gave up a download, in the user's words.
 QString interruptReason(QWebEngineDownloadRequest::DownloadInterruptReason reason)
 {
     using R = QWebEngineDownloadRequest;
+    // The engine's "content length mismatch", passed on by Qt without a name
+    // of its own: the answer ended before the size the server announced.
+    constexpr int contentLengthMismatch = 38;
+    if (static_cast<int>(reason) == contentLengthMismatch)
+        return QStringLiteral("通信が途中で切れました。サーバーが知らせた大きさまで届いていません");
     switch (reason) {
     case R::FileAccessDenied:
         return QStringLiteral("保存先に書き込む権限がありません");
@@ -70,19 +108,24 @@ QString interruptReason(QWebEngineDownloadRequest::DownloadInterruptReason reaso
         return QStringLiteral("ファイル名が長すぎます");
     case R::FileTooLarge:
         return QStringLiteral("ファイルが大きすぎます");
-    case R::NetworkFailed:
     case R::NetworkTimeout:
+        return QStringLiteral("通信が時間切れになりました");
+    case R::NetworkFailed:
     case R::NetworkDisconnected:
     case R::NetworkServerDown:
     case R::NetworkInvalidRequest:
         return QStringLiteral("通信が途中で切れました");
     case R::ServerFailed:
+        return QStringLiteral("サーバーでエラーが起きました");
     case R::ServerBadContent:
+        return QStringLiteral("サーバーがファイルを渡しませんでした");
     case R::ServerUnauthorized:
-    case R::ServerCertProblem:
     case R::ServerForbidden:
+        return QStringLiteral("サーバーがファイルの取得を許可しませんでした");
+    case R::ServerCertProblem:
+        return QStringLiteral("サーバーの証明書に問題があります");
     case R::ServerUnreachable:
-        return QStringLiteral("サーバーがファイルを最後まで渡しませんでした");
+        return QStringLiteral("サーバーに接続できません");
     case R::UserCanceled:
         return QStringLiteral("取り消されました");
     default:
@@ -90,9 +133,35 @@ QString interruptReason(QWebEngineDownloadRequest::DownloadInterruptReason reaso
     }
 }
 
+QString bytes(qint64 count)
+{
+    return QLocale(QLocale::Japanese).toString(count);
+}
+
+// The box's text for a download that did not take its target's place.
+QString failureText(const QString &target, const QString &reason)
+{
+    return QStringLiteral("「%1」へのダウンロードに失敗しました（%2）。%3")
+        .arg(QDir::toNativeSeparators(target), reason,
+             QFileInfo::exists(target) ? QStringLiteral("元のファイルはそのままです。")
+                                       : QStringLiteral("ファイルは保存していません。"));
+}
+
+// Pages that ask for a new window (target="_blank", window.open) open it
+// here: the program has one browser tab, and what the page opens there
+// (the agency's download among them) must work like any other page.
+class SameTabPage final : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType) override { return this; }
+};
+
 // The web view with an off-the-record profile of its own (nothing needs to
 // survive the run). Every download asks where to go, is written beside the
-// target under a temporary name and renamed over it only when complete.
+// target under a temporary name and renamed over it only when complete and
+// accepted by the host.
 class WebBrowserView final : public BrowserView {
 public:
     WebBrowserView(QWidget *parent, BrowserHooks hooks);
@@ -100,6 +169,7 @@ public:
 
     void navigate(const QUrl &url) noexcept override { FView->load(url); }
     QUrl url() const noexcept override { return FView->url(); }
+    void cancelDownloads() noexcept override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,18 +179,26 @@ private:
         QPointer<QWebEngineDownloadRequest> request; // the latest of its requests
         QString target;
         QString partial;
+        qint64 received = 0; // the most that ever arrived
+        qint64 total = -1;
     };
 
     void startDownload(QWebEngineDownloadRequest *download);
+    void follow(Download &entry, QWebEngineDownloadRequest *download);
+    void progressed(QWebEngineDownloadRequest *download);
     void downloadStateChanged(QWebEngineDownloadRequest *download);
+    void finishCompleted(const Download &entry, QWebEngineDownloadRequest *download);
+    void fail(quint32 id, const QString &reason);
+    void removeLeftovers(const QDir &folder) const;
+    void publish();
     void report(const QString &path, bool ok, const QString &error);
 
     BrowserHooks FHooks;
     QWebEngineProfile *FProfile;
     QWebEngineView *FView;
     // By the engine's id: it asks again, with the same id, each time it
-    // resumes a broken transfer by itself.
-    QHash<quint32, Download> FDownloads;
+    // takes up a broken transfer by itself.
+    QMap<quint32, Download> FDownloads;
 };
 
 WebBrowserView::WebBrowserView(QWidget *parent, BrowserHooks hooks)
@@ -132,7 +210,7 @@ WebBrowserView::WebBrowserView(QWidget *parent, BrowserHooks hooks)
     layout->addWidget(FView);
     // Pages that offer several languages choose Japanese, as the program speaks.
     FProfile->setHttpAcceptLanguage(QStringLiteral("ja,en;q=0.8"));
-    FView->setPage(new QWebEnginePage(FProfile, FView));
+    FView->setPage(new SameTabPage(FProfile, FView));
     connect(FProfile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) { startDownload(download); });
     // The engine's view hands the keyboard focus on to the widget it makes
@@ -158,13 +236,13 @@ bool WebBrowserView::eventFilter(QObject *watched, QEvent *event)
 WebBrowserView::~WebBrowserView()
 {
     // A download still running when the view goes must not leave its
-    // temporary file behind.
+    // temporary files behind.
     for (const Download &entry : std::as_const(FDownloads)) {
         if (entry.request) {
             entry.request->disconnect(this);
             entry.request->cancel();
         }
-        QFile::remove(entry.partial);
+        removePartialFiles(entry.partial);
     }
     // The page must go before the profile it uses.
     delete FView;
@@ -172,10 +250,9 @@ WebBrowserView::~WebBrowserView()
 
 void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)
 {
-    auto known = FDownloads.find(download->id());
+    const auto known = FDownloads.find(download->id());
     if (known == FDownloads.end()) {
-        const QString proposed = QDir::current().absoluteFilePath(proposedFileName);
-        const QString chosen = FHooks.askSavePath(proposed);
+        const QString chosen = FHooks.askSavePath(QDir::current().absoluteFilePath(proposedFileName));
         if (chosen.isEmpty()) {
             download->cancel();
             report(QString(), false,
@@ -183,26 +260,58 @@ void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)
             return;
         }
         const QFileInfo target(chosen);
-        QString partialName;
-        do {
-            partialName = QStringLiteral("%1.%2.part").arg(
-                target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12));
-        } while (target.dir().exists(partialName));
-        known = FDownloads.insert(download->id(),
-                                  {nullptr, target.absoluteFilePath(),
-                                   target.dir().absoluteFilePath(partialName)});
+        removeLeftovers(target.dir());
+        Download &entry = *FDownloads.insert(download->id(), {nullptr, target.absoluteFilePath(), newPartialPath(target)});
+        follow(entry, download);
+        return;
     }
-    if (known->request != download) {
+    // The engine takes up a broken transfer by itself. Where the server
+    // cannot continue it, the engine asks the address again from the start,
+    // without what the page sent with it (a form's fields): that answer need
+    // not be the file at all, so the download ends here.
+    if (download->receivedBytes() < known->received) {
         if (known->request)
             known->request->disconnect(this);
         known->request = download;
+        fail(download->id(), known->total >= 0 ? QStringLiteral("通信が途中で切れました。%1 / %2 バイトで途切れています")
+                                                      .arg(bytes(known->received), bytes(known->total))
+                                                : QStringLiteral("通信が途中で切れました。%1 バイトで途切れています")
+                                                      .arg(bytes(known->received)));
+        return;
+    }
+    follow(*known, download);
+}
+
+// Lets the engine write download under entry's temporary name.
+void WebBrowserView::follow(Download &entry, QWebEngineDownloadRequest *download)
+{
+    if (entry.request != download) {
+        if (entry.request)
+            entry.request->disconnect(this);
+        entry.request = download;
         connect(download, &QWebEngineDownloadRequest::stateChanged, this,
                 [this, download] { downloadStateChanged(download); });
+        connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this,
+                [this, download] { progressed(download); });
+        connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this,
+                [this, download] { progressed(download); });
     }
-    const QFileInfo partial(known->partial);
+    const QFileInfo partial(entry.partial);
     download->setDownloadDirectory(partial.absolutePath());
     download->setDownloadFileName(partial.fileName());
     download->accept();
+    publish();
+}
+
+void WebBrowserView::progressed(QWebEngineDownloadRequest *download)
+{
+    const auto found = FDownloads.find(download->id());
+    if (found == FDownloads.end() || found->request != download)
+        return;
+    found->received = std::max(found->received, download->receivedBytes());
+    if (download->totalBytes() >= 0 && found->total < 0)
+        found->total = download->totalBytes();
+    publish();
 }
 
 void WebBrowserView::downloadStateChanged(QWebEngineDownloadRequest *download)
@@ -215,35 +324,107 @@ void WebBrowserView::downloadStateChanged(QWebEngineDownloadRequest *download)
     const auto found = FDownloads.constFind(download->id());
     if (found == FDownloads.cend() || found->request != download)
         return;
-    const Download entry = FDownloads.take(download->id());
-    download->disconnect(this);
 
     if (state == QWebEngineDownloadRequest::DownloadCompleted) {
-        // Replaced in one step: the target is either the old file or the
-        // whole new one, never a partial one.
-        const std::error_code error = platform::replaceFile(entry.partial, entry.target);
-        if (!error) {
-            report(entry.target, true, QString());
-            return;
-        }
-        QFile::remove(entry.partial);
-        report(entry.target, false,
-               QStringLiteral("ダウンロードしたファイルを「%1」として保存できませんでした: %2")
-                   .arg(entry.target, platform::systemErrorText(error)));
+        const Download entry = FDownloads.take(download->id());
+        download->disconnect(this);
+        finishCompleted(entry, download);
+        publish();
         return;
     }
+    fail(download->id(), state == QWebEngineDownloadRequest::DownloadInterrupted
+                             ? interruptReason(download->interruptReason())
+                             : QStringLiteral("取り消されました"));
+}
 
-    QString reason = QStringLiteral("取り消されました");
-    if (state == QWebEngineDownloadRequest::DownloadInterrupted) {
-        reason = interruptReason(download->interruptReason());
-        // The engine keeps an interrupted download for resuming; nothing here
-        // would resume it.
-        download->cancel();
+// A download the engine calls complete takes its target's place only when
+// every announced byte is in the file and the host accepts what it holds.
+void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRequest *download)
+{
+    const qint64 received = download->receivedBytes();
+    const qint64 total = download->totalBytes();
+    QString refusal;
+    if (total >= 0 && received != total)
+        refusal = failureText(entry.target, QStringLiteral("届いたのは %1 / %2 バイトだけです").arg(bytes(received), bytes(total)));
+    else if (QFileInfo(entry.partial).size() != received)
+        refusal = failureText(entry.target, QStringLiteral("書き込まれた大きさが届いた %1 バイトと合いません").arg(bytes(received)));
+    else if (FHooks.refusal)
+        refusal = FHooks.refusal(entry.partial, entry.target, download->mimeType());
+    if (!refusal.isEmpty()) {
+        removePartialFiles(entry.partial);
+        report(entry.target, false, refusal);
+        return;
     }
-    QFile::remove(entry.partial);
-    report(entry.target, false,
-           QStringLiteral("「%1」へのダウンロードに失敗しました（%2）。ファイルは保存していません。")
-               .arg(entry.target, reason));
+    // Replaced in one step: the target is either the old file or the whole
+    // new one, never a partial one.
+    if (const std::error_code error = platform::replaceFile(entry.partial, entry.target)) {
+        removePartialFiles(entry.partial);
+        report(entry.target, false,
+               QStringLiteral("ダウンロードしたファイルを「%1」として保存できませんでした: %2。%3")
+                   .arg(QDir::toNativeSeparators(entry.target), platform::systemErrorText(error),
+                        QFileInfo(entry.target).isFile() ? QStringLiteral("元のファイルはそのままです。")
+                                                         : QStringLiteral("ファイルは保存していません。")));
+        return;
+    }
+    report(entry.target, true, QString());
+}
+
+// Ends the download id without saving it, for reason.
+void WebBrowserView::fail(quint32 id, const QString &reason)
+{
+    const Download entry = FDownloads.take(id);
+    if (entry.request) {
+        entry.request->disconnect(this);
+        // The engine keeps an interrupted download for resuming; nothing
+        // here would resume it.
+        entry.request->cancel();
+    }
+    removePartialFiles(entry.partial);
+    publish();
+    report(entry.target, false, failureText(entry.target, reason));
+}
+
+void WebBrowserView::cancelDownloads() noexcept
+{
+    const QMap<quint32, Download> running = std::exchange(FDownloads, {});
+    for (const Download &entry : running) {
+        if (entry.request) {
+            entry.request->disconnect(this);
+            entry.request->cancel();
+        }
+        removePartialFiles(entry.partial);
+    }
+    publish();
+    for (const Download &entry : running)
+        report(QString(), false,
+               QStringLiteral("「%1」へのダウンロードを中止しました。").arg(QDir::toNativeSeparators(entry.target)));
+}
+
+// Temporary files of downloads that a crash or a forced end left in folder;
+// those of downloads under way stay.
+void WebBrowserView::removeLeftovers(const QDir &folder) const
+{
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!partialNamePattern().match(name).hasMatch())
+            continue;
+        const QString path = folder.absoluteFilePath(name);
+        const bool running = std::any_of(FDownloads.cbegin(), FDownloads.cend(), [&path](const Download &entry) {
+            return path.startsWith(entry.partial);
+        });
+        if (!running)
+            QFile::remove(path);
+    }
+}
+
+void WebBrowserView::publish()
+{
+    if (!FHooks.downloadsChanged)
+        return;
+    QList<DownloadStatus> running;
+    for (const Download &entry : std::as_const(FDownloads))
+        running.append({entry.target, entry.request ? entry.request->receivedBytes() : entry.received,
+                        entry.request ? entry.request->totalBytes() : entry.total});
+    FHooks.downloadsChanged(running);
 }
 
 void WebBrowserView::report(const QString &path, bool ok, const QString &error)

@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,13 +24,30 @@ inline QByteArray httpResponse(const QByteArray &headers, const QByteArray &body
         + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// The headers of the agency's CSV answer.
+inline QByteArray csvHeaders()
+{
+    return "Content-Type: text/x-csv; charset=Shift_JIS\r\n"
+           "Content-Disposition: attachment; filename=\"data.csv\"\r\n";
+}
+
 // A page that follows its own link as soon as it loads, the way the user
 // would click it.
-inline QByteArray pageLinkingTo(const QByteArray &target)
+inline QByteArray pageLinkingTo(const QByteArray &target, const QByteArray &attributes = {})
 {
     return httpResponse("Content-Type: text/html; charset=utf-8\r\n",
-                        "<html><body><a id=\"csv\" href=\"" + target + "\">CSV</a>"
+                        "<html><body><a id=\"csv\" href=\"" + target + "\" " + attributes + ">CSV</a>"
                         "<script>document.getElementById('csv').click();</script></body></html>");
+}
+
+// A page that sends its form by POST as soon as it loads, as the agency's
+// download page does when the user presses its button.
+inline QByteArray pagePostingTo(const QByteArray &target, const QByteArray &attributes = {})
+{
+    return httpResponse("Content-Type: text/html; charset=utf-8\r\n",
+                        "<html><body><form id=\"f\" method=\"post\" action=\"" + target + "\" " + attributes
+                            + "><input name=\"stationNumList\" value=\"s47662\"></form>"
+                              "<script>document.getElementById('f').submit();</script></body></html>");
 }
 
 // Fixed answers by path, one request per connection, and it shuts itself
@@ -40,7 +58,10 @@ public:
     {
         connect(&FServer, &QTcpServer::newConnection, this, &LoopbackHttpServer::accept);
         FDeadline.setSingleShot(true);
-        connect(&FDeadline, &QTimer::timeout, &FServer, &QTcpServer::close);
+        connect(&FDeadline, &QTimer::timeout, this, [this] {
+            FServer.close();
+            cutHeld();
+        });
     }
 
     bool start()
@@ -52,7 +73,27 @@ public:
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(FServer.serverPort()).arg(path);
     }
-    void serve(const QByteArray &path, const QByteArray &response) { FResponses.insert(path, response); }
+    // The answer to every request for path.
+    void serve(const QByteArray &path, const QByteArray &response) { FResponses.insert(path, {response}); }
+    // One answer per request for path, in order; the last one stays.
+    void serve(const QByteArray &path, const QList<QByteArray> &responses) { FResponses.insert(path, responses); }
+    // Answers path with the first `sent` bytes of response and then holds the
+    // connection open, the rest unsent, until cutHeld().
+    void serveHeld(const QByteArray &path, const QByteArray &response, qsizetype sent)
+    {
+        serve(path, response);
+        FHeld.insert(path, sent);
+    }
+    // Drops every held connection, the way a broken line would.
+    void cutHeld()
+    {
+        for (const QPointer<QTcpSocket> &socket : std::as_const(FHeldSockets)) {
+            if (socket)
+                socket->abort();
+        }
+        FHeldSockets.clear();
+    }
+
     // The head (request line and headers) of the last request whose path
     // starts with pathPrefix, or nothing.
     QByteArray lastRequest(const QByteArray &pathPrefix) const
@@ -62,6 +103,27 @@ public:
                 return *head;
         }
         return {};
+    }
+    // The paths of every request whose path starts with pathPrefix, in order.
+    QList<QByteArray> requestPaths(const QByteArray &pathPrefix) const
+    {
+        QList<QByteArray> paths;
+        for (const QByteArray &head : FRequests) {
+            if (requestPath(head).startsWith(pathPrefix))
+                paths << requestPath(head);
+        }
+        return paths;
+    }
+    // The request lines ("POST /data.csv HTTP/1.1") of every request for
+    // path, in order.
+    QList<QByteArray> requestLines(const QByteArray &path) const
+    {
+        QList<QByteArray> lines;
+        for (const QByteArray &head : FRequests) {
+            if (requestPath(head) == path)
+                lines << head.left(head.indexOf("\r\n"));
+        }
+        return lines;
     }
 
     static QByteArray requestPath(const QByteArray &head)
@@ -103,14 +165,23 @@ private:
         const QByteArray path = requestPath(head);
         FRequests.append(head);
         FPending.remove(socket);
-        socket->write(FResponses.value(
-            path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        QByteArray response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        if (auto answers = FResponses.find(path); answers != FResponses.end())
+            response = answers->size() > 1 ? answers->takeFirst() : answers->constFirst();
+        if (const auto held = FHeld.constFind(path); held != FHeld.cend()) {
+            socket->write(response.left(*held));
+            FHeldSockets << socket;
+            return;
+        }
+        socket->write(response);
         socket->disconnectFromHost();
     }
 
     QTcpServer FServer;
     QTimer FDeadline;
-    QHash<QByteArray, QByteArray> FResponses;
+    QHash<QByteArray, QList<QByteArray>> FResponses;
+    QHash<QByteArray, qsizetype> FHeld;
+    QList<QPointer<QTcpSocket>> FHeldSockets;
     QHash<QTcpSocket *, QByteArray> FPending;
     QList<QByteArray> FRequests;
 };

@@ -9,7 +9,12 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLibraryInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTranslator>
 #include <QTreeView>
@@ -46,6 +51,9 @@ private:
     QString FPreviousSheet;
 };
 
+// What the agency's server answers where it expects the form's fields.
+const QByteArray kErrorPage = "<html><body>Error</body></html>";
+
 QStringList entries(const QString &dir)
 {
     QStringList names;
@@ -63,6 +71,7 @@ class TestBrowser : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void rejectsAddress_data();
     void rejectsAddress();
@@ -73,6 +82,9 @@ private slots:
     void asksForJapanese();
     void download_data();
     void download();
+    void retryOfFormIsPlainGet();
+    void progressAndCancel();
+    void fullDiskKeepsOldFile();
     void saveDialogAddsSuffix_data();
     void saveDialogAddsSuffix();
     void saveDialogColumnsRead();
@@ -87,13 +99,24 @@ private:
 void TestBrowser::initTestCase()
 {
     FCsv = fixture("jma-daily-max-combined.csv");
-    const QByteArray csvHeaders = "Content-Type: text/x-csv; charset=Shift_JIS\r\n"
-                                  "Content-Disposition: attachment; filename=\"data.csv\"\r\n";
     FServer.serve("/", pageLinkingTo("/data.csv"));
-    FServer.serve("/data.csv", httpResponse(csvHeaders, FCsv));
+    FServer.serve("/data.csv", httpResponse(csvHeaders(), FCsv));
     // The connection drops halfway through the file.
     FServer.serve("/broken.html", pageLinkingTo("/broken.csv"));
-    FServer.serve("/broken.csv", httpResponse(csvHeaders, FCsv.left(FCsv.size() / 2), FCsv.size()));
+    FServer.serve("/broken.csv", httpResponse(csvHeaders(), FCsv.left(FCsv.size() / 2), FCsv.size()));
+    FServer.serve("/form.html", pagePostingTo("/obsdl.csv"));
+    FServer.serve("/server-error.html", pageLinkingTo("/server-error.csv", "download"));
+    FServer.serve("/server-error.csv",
+                  "HTTP/1.1 500 Internal Server Error\r\n" + csvHeaders() + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    // Pages that ask for a new window.
+    FServer.serve("/blank-link.html", pageLinkingTo("/data.csv", "target=\"_blank\""));
+    FServer.serve("/blank-form.html", pagePostingTo("/data.csv", "target=\"_blank\""));
+    FServer.serve("/window-open.html", httpResponse("Content-Type: text/html\r\n",
+                                                    "<script>window.open('/data.csv');</script>"));
+    // Held after 40 % of the file, until cutHeld().
+    FServer.serve("/held.html", pageLinkingTo("/held.csv"));
+    const QByteArray held = httpResponse(csvHeaders(), FCsv);
+    FServer.serveHeld("/held.csv", held, held.size() - FCsv.size() + FCsv.size() * 2 / 5);
     FServer.serve("/plain.html", httpResponse("Content-Type: text/html\r\n", "<p>plain</p>"));
     // Reports the language the engine runs its pages in.
     FServer.serve("/language.html",
@@ -107,6 +130,14 @@ void TestBrowser::initTestCase()
     QFile page(FPageFile);
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write("<p>file</p>");
+}
+
+void TestBrowser::init()
+{
+    // The form's answer breaks at 40 %; the engine asks the address again by
+    // itself, with a plain GET, which the server answers with a short page.
+    FServer.serve("/obsdl.csv", QList<QByteArray>{httpResponse(csvHeaders(), FCsv.left(FCsv.size() * 2 / 5), FCsv.size()),
+                                                  httpResponse("Content-Type: text/html\r\n", kErrorPage)});
 }
 
 void TestBrowser::cleanup()
@@ -124,7 +155,15 @@ void TestBrowser::rejectsAddress_data()
     QTest::newRow("space before scheme") << QStringLiteral(" https://example.com/") << QStringLiteral("空白");
     QTest::newRow("space in host") << QStringLiteral("https://exa mple.com/") << QString();
     QTest::newRow("unclosed IPv6 host") << QStringLiteral("http://[::1") << QString();
-    QTest::newRow("no scheme") << QStringLiteral("www.data.jma.go.jp/gmd/risk/obsdl/index.php") << QString();
+    QTest::newRow("no scheme")
+        << QStringLiteral("www.data.jma.go.jp/gmd/risk/obsdl/index.php")
+        << QStringLiteral("「http://www.data.jma.go.jp/gmd/risk/obsdl/index.php」");
+    QTest::newRow("host and port without scheme")
+        << QStringLiteral("localhost:8765/obsdl.html") << QStringLiteral("「http://localhost:8765/obsdl.html」");
+    QTest::newRow("numeric host and port without scheme")
+        << QStringLiteral("127.0.0.1:8765/obsdl.html") << QStringLiteral("「http://127.0.0.1:8765/obsdl.html」");
+    QTest::newRow("numeric host without scheme")
+        << QStringLiteral("127.0.0.1/obsdl.html") << QStringLiteral("「http://127.0.0.1/obsdl.html」");
     QTest::newRow("web scheme without host") << QStringLiteral("http://") << QStringLiteral("ホスト");
     // Schemes the engine opens no page for: it stays on the page it shows.
     QTest::newRow("unknown scheme") << QStringLiteral("foo:bar") << QStringLiteral("「foo:」");
@@ -250,22 +289,50 @@ void TestBrowser::download_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("choice"); // relative to the working directory; empty refuses
     QTest::addColumn<QByteArray>("existing"); // data.csv before the download, if not empty
+    QTest::addColumn<QStringList>("before"); // other files in the folder before it
     QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("reason"); // what the error says besides the target
     QTest::addColumn<QStringList>("files"); // what the working directory holds afterwards
 
     const QStringList none;
+    const QByteArray old("old\r\n");
+    const QString cut = QStringLiteral("通信が途中で切れました");
     QTest::newRow("proposed name accepted")
-        << "/" << "data.csv" << QByteArray() << true << QStringList{"data.csv"};
+        << "/" << "data.csv" << QByteArray() << none << true << QString() << QStringList{"data.csv"};
     QTest::newRow("other name and folder")
-        << "/" << "sub/tokyo.csv" << QByteArray() << true << QStringList{"sub", "sub/tokyo.csv"};
+        << "/" << "sub/tokyo.csv" << QByteArray() << none << true << QString() << QStringList{"sub", "sub/tokyo.csv"};
     QTest::newRow("replaces an older file")
-        << "/" << "data.csv" << QByteArray("old\r\n") << true << QStringList{"data.csv"};
-    QTest::newRow("refused") << "/" << "" << QByteArray() << false << none;
+        << "/" << "data.csv" << old << none << true << QString() << QStringList{"data.csv"};
+    QTest::newRow("refused") << "/" << "" << QByteArray() << none << false << QString() << none;
     QTest::newRow("refused keeps an older file")
-        << "/" << "" << QByteArray("old\r\n") << false << QStringList{"data.csv"};
-    QTest::newRow("connection lost") << "/broken.html" << "data.csv" << QByteArray() << false << none;
+        << "/" << "" << old << none << false << QString() << QStringList{"data.csv"};
+    QTest::newRow("connection lost") << "/broken.html" << "data.csv" << QByteArray() << none << false << cut << none;
     QTest::newRow("connection lost keeps an older file")
-        << "/broken.html" << "data.csv" << QByteArray("old\r\n") << false << QStringList{"data.csv"};
+        << "/broken.html" << "data.csv" << old << none << false << cut << QStringList{"data.csv"};
+    // The agency's form: the engine's own retry gets a page of 31 bytes,
+    // complete as far as the engine can tell.
+    QTest::newRow("cut, the engine's retry answered with a page")
+        << "/form.html" << "data.csv" << old << none << false << QStringLiteral("%1 / 14,630 バイトで途切れています").arg(
+               QLocale(QLocale::Japanese).toString(14630 * 2 / 5))
+        << QStringList{"data.csv"};
+    QTest::newRow("cut under another name, the retry answered with a page")
+        << "/form.html" << "sub/tokyo.csv" << QByteArray() << none << false << cut << QStringList{"sub"};
+    QTest::newRow("server error")
+        << "/server-error.html" << "data.csv" << old << none << false << QStringLiteral("サーバーでエラーが起きました")
+        << QStringList{"data.csv"};
+    // Only names of this program's downloads go; look-alikes stay.
+    QTest::newRow("leftovers of a crash removed")
+        << "/" << "data.csv" << old
+        << QStringList{"data.csv.0123456789ab.part.download", "tokyo.csv.0123456789ab.part", "data.csv.part",
+                       "data.csv.0123456789AB.part", "data.csv.0123456789ab.part.txt"}
+        << true << QString()
+        << QStringList{"data.csv", "data.csv.0123456789AB.part", "data.csv.0123456789ab.part.txt", "data.csv.part"};
+    QTest::newRow("link to a new window")
+        << "/blank-link.html" << "data.csv" << old << none << true << QString() << QStringList{"data.csv"};
+    QTest::newRow("form sent to a new window")
+        << "/blank-form.html" << "data.csv" << old << none << true << QString() << QStringList{"data.csv"};
+    QTest::newRow("window.open")
+        << "/window-open.html" << "data.csv" << old << none << true << QString() << QStringList{"data.csv"};
 }
 
 void TestBrowser::download()
@@ -273,7 +340,9 @@ void TestBrowser::download()
     QFETCH(QString, page);
     QFETCH(QString, choice);
     QFETCH(QByteArray, existing);
+    QFETCH(QStringList, before);
     QFETCH(bool, ok);
+    QFETCH(QString, reason);
     QFETCH(QStringList, files);
 
     QTemporaryDir work;
@@ -282,11 +351,10 @@ void TestBrowser::download()
     const CurrentDir inWork(dir.path());
     if (choice.startsWith(QStringLiteral("sub/")))
         QVERIFY(dir.mkdir(QStringLiteral("sub")));
-    if (!existing.isEmpty()) {
-        QFile old(dir.filePath(QStringLiteral("data.csv")));
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(existing);
-    }
+    if (!existing.isEmpty())
+        writeTestFile(dir.filePath(QStringLiteral("data.csv")), existing);
+    for (const QString &name : before)
+        writeTestFile(dir.filePath(name), "left\r\n");
 
     QStringList proposals;
     BrowserHost::setSaveDialog([&](QWidget *, const QString &proposedPath) {
@@ -307,7 +375,9 @@ void TestBrowser::download()
     QCOMPARE(error.isEmpty(), ok);
     if (!ok && !choice.isEmpty())
         QVERIFY2(error.contains(dir.filePath(choice)), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
     QCOMPARE(result.at(0).toString(), choice.isEmpty() ? QString() : dir.filePath(choice));
+    QVERIFY(!host.downloading());
 
     QStringList found = entries(dir.path());
     if (found.contains(QStringLiteral("sub")))
@@ -320,10 +390,133 @@ void TestBrowser::download()
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), FCsv);
     } else if (!existing.isEmpty()) {
-        QFile old(dir.filePath(QStringLiteral("data.csv")));
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), existing);
+        QFile kept(dir.filePath(QStringLiteral("data.csv")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), existing);
     }
+}
+
+// The retry of the form's download is the engine's own, not the server's
+// idea: it asks again without the form.
+void TestBrowser::retryOfFormIsPlainGet()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const CurrentDir inWork(work.path());
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    BrowserHost host;
+    host.resize(400, 300);
+    host.show();
+    QSignalSpy finished(&host, &BrowserHost::downloadFinished);
+    host.navigate(FServer.url(QStringLiteral("/form.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+    QCOMPARE(FServer.requestLines("/obsdl.csv").mid(0, 2),
+             (QList<QByteArray>{"POST /obsdl.csv HTTP/1.1", "GET /obsdl.csv HTTP/1.1"}));
+}
+
+// While the file comes in, the strip below the page says how far it has
+// come; its button stops it, and nothing of it stays.
+void TestBrowser::progressAndCancel()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(QDir(work.path()).canonicalPath());
+    const CurrentDir inWork(dir.path());
+    const QByteArray old("old\r\n");
+    writeTestFile(dir.filePath(QStringLiteral("data.csv")), old);
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    BrowserHost host;
+    host.resize(600, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    auto *status = host.findChild<QLabel *>(QStringLiteral("downloadStatus"));
+    auto *progress = host.findChild<QProgressBar *>(QStringLiteral("downloadProgress"));
+    auto *cancel = host.findChild<QPushButton *>(QStringLiteral("downloadCancel"));
+    QVERIFY(status && progress && cancel);
+    QVERIFY(!cancel->isVisible());
+    QSignalSpy finished(&host, &BrowserHost::downloadFinished);
+
+    host.navigate(FServer.url(QStringLiteral("/held.html")));
+    // 40 % of the fixture's 14,630 bytes.
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("「data.csv」をダウンロード中: 5,852 / 14,630 バイト（40%）"),
+                              30'000);
+    QVERIFY(status->isVisible());
+    QVERIFY(cancel->isVisible());
+    QCOMPARE(progress->value(), 40);
+    QVERIFY(host.downloading());
+    // The engine is writing beside data.csv.
+    QTRY_VERIFY(entries(dir.path()).size() > 1);
+
+    // From the keyboard as well: Alt+S.
+    QCOMPARE(cancel->text(), QStringLiteral("中止(&S)"));
+    QTest::keyClick(host.windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(finished.size(), 1); // a button pressed by its key clicks a moment later
+    QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    QCOMPARE(entries(dir.path()), QStringList{"data.csv"});
+    QFile kept(dir.filePath(QStringLiteral("data.csv")));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QVERIFY(!host.downloading());
+    QVERIFY(!cancel->isVisible());
+    FServer.cutHeld();
+}
+
+// A folder on a file system too small for the file: the engine stops when
+// the disk is full. Needs a small file system of its own (tmpfs, as root).
+void TestBrowser::fullDiskKeepsOldFile()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString mount = QDir(work.path()).canonicalPath();
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    if (!run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=128k"), QStringLiteral("tmpfs"), mount}))
+        QSKIP("a small file system needs mount -t tmpfs (root)");
+    const auto unmount = qScopeGuard([&run, &mount] {
+        // The engine lets go of its file on a thread of its own, a moment
+        // after the download has ended; a file system still held is
+        // detached and goes once it is free.
+        if (!QTest::qWaitFor([&] { return run(QStringLiteral("umount"), {mount}); }, 10'000))
+            run(QStringLiteral("umount"), {QStringLiteral("-l"), mount});
+    });
+    const QDir dir(mount);
+    const CurrentDir inWork(mount);
+    const QByteArray old("old\r\n");
+    writeTestFile(dir.filePath(QStringLiteral("data.csv")), old);
+    // 1 MB of the agency's lines: eight times the room there is.
+    QByteArray big;
+    while (big.size() < 1'000'000)
+        big += FCsv;
+    FServer.serve("/big.csv", httpResponse(csvHeaders(), big));
+    FServer.serve("/big.html", pageLinkingTo("/big.csv"));
+
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    BrowserHost host;
+    host.resize(400, 300);
+    host.show();
+    QSignalSpy finished(&host, &BrowserHost::downloadFinished);
+    host.navigate(FServer.url(QStringLiteral("/big.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    const QString error = finished.at(0).at(2).toString();
+    QVERIFY2(error.contains(QStringLiteral("保存先のディスクに空きがありません")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("元のファイルはそのままです")), qPrintable(error));
+    QCOMPARE(entries(mount), QStringList{"data.csv"});
+    QFile kept(dir.filePath(QStringLiteral("data.csv")));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+#else
+    QSKIP("a small file system of its own is made with tmpfs on Linux only");
+#endif
 }
 
 // The dialog is shown without a modal loop: the name is typed and Enter

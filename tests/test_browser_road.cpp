@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,24 +33,39 @@ class CaughtBoxes {
 public:
     CaughtBoxes()
         : FPreviousMessageBox(dialogs::setMessageBox([this](const QString &text) { messages << text; })),
-          FPreviousErrorBox(dialogs::setErrorBox([this](const QString &text) { errors << text; }))
+          FPreviousErrorBox(dialogs::setErrorBox([this](const QString &text) { errors << text; })),
+          FPreviousQuestionBox(dialogs::setQuestionBox([this](const QString &text) {
+              questions << text;
+              return answers.isEmpty() ? false : answers.takeFirst();
+          }))
     {
     }
     ~CaughtBoxes()
     {
         dialogs::setMessageBox(FPreviousMessageBox);
         dialogs::setErrorBox(FPreviousErrorBox);
+        dialogs::setQuestionBox(FPreviousQuestionBox);
     }
     CaughtBoxes(const CaughtBoxes &) = delete;
     CaughtBoxes &operator=(const CaughtBoxes &) = delete;
 
     QStringList messages;
     QStringList errors;
+    QStringList questions;
+    QList<bool> answers; // the user's answers to the next questions (はい: true); いいえ after them
 
 private:
     dialogs::Box FPreviousMessageBox;
     dialogs::Box FPreviousErrorBox;
+    dialogs::Question FPreviousQuestionBox;
 };
+
+// A file's whole content, or a note that it cannot be read.
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
 
 // The program's window and data module, and the globals that name them, for
 // as long as it lives.
@@ -95,6 +111,10 @@ private slots:
     void downloadToForecast();
     void refusedDownloadLeavesNoFile();
     void downloadNoticeNamesImportFile();
+    void refusedDownloadKeepsData_data();
+    void refusedDownloadKeepsData();
+    void closingDuringDownloadAsks();
+    void cancelByKeyFromPage();
     void tabOrderWithPage();
 
 private:
@@ -126,6 +146,21 @@ void TestBrowserRoad::initTestCase()
                                "Content-Disposition: attachment; filename=\"data.csv\"\r\n",
                                fixture("jma-daily-max-combined.csv")));
     FServer.serve("/plain.html", httpResponse("Content-Type: text/html\r\n", "<p>plain</p>"));
+    // The page reports each element that takes the focus and whether the
+    // engine draws its focus ring (the page's :focus-visible).
+    FServer.serve("/focus.html",
+                  httpResponse("Content-Type: text/html\r\n",
+                               "<a id=\"first\" href=\"#1\">first</a> <a id=\"last\" href=\"#2\">last</a><script>"
+                               "document.addEventListener('focusin', e => { new Image().src = '/focus?' + e.target.id"
+                               " + '-' + (e.target.matches(':focus-visible') ? 'ring' : 'none'); });"
+                               "new Image().src = '/ready';</script>"));
+    // Downloads of data.csv that do not end in a file ﾃﾞｰﾀ読込 reads. An
+    // HTML page of 81 bytes offered as data.csv.
+    const QByteArray page81 = "<html><head><title>Error</title></head><body><p>No data chosen.</p></body></html>";
+    FServer.serve("/page.html", pageLinkingTo("/page.csv"));
+    FServer.serve("/page.csv", httpResponse(csvHeaders(), page81));
+    FServer.serve("/form.html", pagePostingTo("/cut.csv"));
+    FServer.serve("/held.html", pageLinkingTo("/held.csv"));
     QVERIFY(FServer.start());
 
     QVERIFY(FWork.isValid());
@@ -319,9 +354,155 @@ void TestBrowserRoad::downloadNoticeNamesImportFile()
     QVERIFY(FBoxes->errors.isEmpty());
 }
 
+// data.csv is the user's data: a download that ends in anything ﾃﾞｰﾀ読込
+// does not read leaves it byte for byte, the box says why, and no notice
+// says it can be read.
+void TestBrowserRoad::refusedDownloadKeepsData_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("folder"); // data.csv is a folder that the file cannot replace
+    QTest::addColumn<QStringList>("said"); // what the error box says, in this order
+    const QString dataFile = QDir::toNativeSeparators(QDir(FWorkPath).filePath(QStringLiteral("data.csv")));
+    QTest::newRow("page that the import refuses")
+        << "/page.html" << false
+        << QStringList{QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」を置き換えていません。"
+                                      "元のファイルはそのままです。").arg(dataFile),
+                       QStringLiteral("サーバーが返したのは 81 バイトの HTML ページで、気象庁の CSV ではありません。"),
+                       QStringLiteral("ダウンロードした内容"), QStringLiteral("ダウンロードした内容は残していません。")};
+    QTest::newRow("cut, the engine's retry answered with a page")
+        << "/form.html" << false
+        << QStringList{QStringLiteral("「%1」へのダウンロードに失敗しました（通信が途中で切れました。5,852 / 14,630 "
+                                      "バイトで途切れています）。元のファイルはそのままです。").arg(dataFile)};
+    // Stands for any file that cannot be replaced (on Windows, one that
+    // another program holds open).
+    QTest::newRow("rename fails")
+        << "/" << true
+        << QStringList{QStringLiteral("ダウンロードしたファイルを「%1」として保存できませんでした: "
+                                      "ファイルではなくフォルダーです。ファイルは保存していません。").arg(dataFile)};
+}
+
+void TestBrowserRoad::refusedDownloadKeepsData()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, folder);
+    QFETCH(QStringList, said);
+    const QByteArray csv = fixture("jma-daily-max-combined.csv");
+    FServer.serve("/cut.csv", QList<QByteArray>{httpResponse(csvHeaders(), csv.left(csv.size() * 2 / 5), csv.size()),
+                                                httpResponse("Content-Type: text/html\r\n", "<p>Error</p>")});
+    const QDir work(FWorkPath);
+    const QString dataFile = work.filePath(QStringLiteral("data.csv"));
+    // The user's good data, 30 days of it.
+    const QByteArray good = csv.left(csv.indexOf("2024/2/1"));
+    if (folder) {
+        QVERIFY(work.mkdir(QStringLiteral("data.csv")));
+        writeTestFile(work.filePath(QStringLiteral("data.csv/keep.txt")), good);
+    } else {
+        writeTestFile(dataFile, good);
+    }
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+
+    fetch(FServer.url(page));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+    deliverPosted();
+
+    QCOMPARE(FBoxes->errors.size(), 1);
+    qsizetype at = 0;
+    for (const QString &part : said) {
+        at = FBoxes->errors[0].indexOf(part, at);
+        QVERIFY2(at >= 0, qPrintable(part + QStringLiteral("\n--- in ---\n") + FBoxes->errors[0]));
+    }
+    QVERIFY2(!FBoxes->errors[0].contains(QStringLiteral(".part")), qPrintable(FBoxes->errors[0]));
+    QVERIFY(FBoxes->messages.isEmpty());
+    if (folder) {
+        QCOMPARE(workEntries(), QStringList{QStringLiteral("data.csv")});
+        QCOMPARE(QDir(dataFile).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("keep.txt")});
+        QCOMPARE(contentOf(work.filePath(QStringLiteral("data.csv/keep.txt"))), good);
+        return;
+    }
+    QCOMPARE(workEntries(), QStringList{QStringLiteral("data.csv")});
+    QCOMPARE(contentOf(dataFile), good);
+    // And ﾃﾞｰﾀ読込 still reads it.
+    FForm->a07rdB->click();
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました")});
+}
+
+// Closing the window while a download runs asks first; いいえ keeps both, はい
+// ends the download and leaves nothing of it.
+void TestBrowserRoad::closingDuringDownloadAsks()
+{
+    const QByteArray csv = fixture("jma-daily-max-combined.csv");
+    const QByteArray held = httpResponse(csvHeaders(), csv);
+    FServer.serveHeld("/held.csv", held, held.size() - csv.size() / 2);
+    const QByteArray old("old\r\n");
+    writeTestFile(QDir(FWorkPath).filePath(QStringLiteral("data.csv")), old);
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+    fetch(FServer.url(QStringLiteral("/held.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->b01wbrow->downloading(), 30'000);
+    // The engine is writing beside data.csv.
+    QTRY_VERIFY(workEntries().size() > 1);
+
+    const QString question = QStringLiteral("ダウンロード中です。中止して終了しますか?");
+    FBoxes->answers = {false};
+    FForm->a001clBB->click();
+    QCOMPARE(FBoxes->questions, QStringList{question});
+    QVERIFY(FForm->isVisible());
+    QVERIFY(FForm->b01wbrow->downloading());
+    QVERIFY(finished.isEmpty());
+
+    FBoxes->answers = {true};
+    FForm->a001clBB->click();
+    QCOMPARE(FBoxes->questions, (QStringList{question, question}));
+    QVERIFY(!FForm->isVisible());
+    QVERIFY(!FForm->b01wbrow->downloading());
+    QCOMPARE(workEntries(), QStringList{QStringLiteral("data.csv")});
+    QCOMPARE(contentOf(QDir(FWorkPath).filePath(QStringLiteral("data.csv"))), old);
+    deliverPosted();
+    QVERIFY(FBoxes->errors.isEmpty());
+    QVERIFY(FBoxes->messages.isEmpty());
+    FServer.cutHeld();
+
+    // The real box: はい and いいえ, and いいえ unless the user picks はい.
+    const std::unique_ptr<QMessageBox> box = dialogs::makeQuestion(question);
+    QStringList buttons;
+    for (QAbstractButton *b : box->buttons())
+        buttons << b->text();
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("いいえ"), QStringLiteral("はい")}));
+    QCOMPARE(box->defaultButton()->text(), QStringLiteral("いいえ"));
+    QCOMPARE(box->escapeButton()->text(), QStringLiteral("いいえ"));
+}
+
+// The page keeps the Tab key; Alt+S reaches the strip's cancel button with
+// the keyboard in the page.
+void TestBrowserRoad::cancelByKeyFromPage()
+{
+    const QByteArray csv = fixture("jma-daily-max-combined.csv");
+    const QByteArray held = httpResponse(csvHeaders(), csv);
+    FServer.serveHeld("/held.csv", held, held.size() - csv.size() / 2);
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+    fetch(FServer.url(QStringLiteral("/held.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->b01wbrow->downloading(), 30'000);
+    QTRY_VERIFY(!workEntries().isEmpty());
+
+    FForm->b02nvE->setFocus();
+    QTest::keyClick(FForm->b02nvE, Qt::Key_Tab);
+    QVERIFY(FForm->b01wbrow->isAncestorOf(FForm->focusWidget()));
+    QTest::keyClick(FForm->windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(finished.size(), 1); // a button pressed by its key clicks a moment later
+    QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QCOMPARE(workEntries(), QStringList());
+    deliverPosted();
+    QVERIFY(FBoxes->errors.isEmpty());
+    FServer.cutHeld();
+}
+
 // Where Tab and Shift+Tab take the focus on the browser tab with a page in
-// it: the page (b01wbrow, 0) comes before the address line (b02nvE, 1), and
-// the bar's close button follows them.
+// it: the address line (b02nvE) comes before the page (b01wbrow), and the
+// bar's close button follows them.
 void TestBrowserRoad::checkBrowserTabOrder(const char *page)
 {
     QWidget *bar = FForm->pc->tabBar();
@@ -331,37 +512,58 @@ void TestBrowserRoad::checkBrowserTabOrder(const char *page)
         QTest::keyClick(from, Qt::Key_Tab, modifiers);
         return FForm->focusWidget();
     };
+    // What the page reported since the last look.
+    qsizetype seen = FServer.requestPaths("/focus?").size();
+    const auto focusReports = [this, &seen] {
+        const QList<QByteArray> reports = FServer.requestPaths("/focus?");
+        return reports.mid(std::exchange(seen, reports.size()));
+    };
+    QCOMPARE(tabFrom(bar), FForm->b02nvE);
     // The engine makes the page's widget once the page is under way.
-    QTRY_VERIFY2_WITH_TIMEOUT((tabFrom(bar), inPage()), page, 30'000);
+    QTRY_VERIFY2_WITH_TIMEOUT((tabFrom(FForm->b02nvE), inPage()), page, 30'000);
+    // The page's first element, drawn as focused from the keyboard.
+    QList<QByteArray> reports;
+    QTRY_VERIFY_WITH_TIMEOUT(!(reports += focusReports()).isEmpty(), 10'000);
+    QCOMPARE(reports, QList<QByteArray>{"/focus?first-ring"});
+    // Shift+Tab from it leaves the page for the address line.
+    QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->focusWidget(), FForm->b02nvE, 10'000);
 
     QCOMPARE(tabFrom(FForm->a001clBB), bar);
-    QVERIFY2((tabFrom(bar), inPage()), page);
-    QCOMPARE(tabFrom(FForm->b02nvE), FForm->a001clBB);
-    QCOMPARE(tabFrom(FForm->a001clBB, Qt::ShiftModifier), FForm->b02nvE);
-    QVERIFY2((tabFrom(FForm->b02nvE, Qt::ShiftModifier), inPage()), page);
-    // The page hands the focus on when Tab leaves its last element.
+    QCOMPARE(tabFrom(FForm->b02nvE, Qt::ShiftModifier), bar);
+    QVERIFY2((tabFrom(FForm->a001clBB, Qt::ShiftModifier), inPage()), page);
+    reports.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!(reports += focusReports()).isEmpty(), 10'000);
+    QCOMPARE(reports, QList<QByteArray>{"/focus?last-ring"});
+    // Tab from the page's last element hands the focus on to the bar.
     QTest::keyClick(FForm->focusWidget(), Qt::Key_Tab);
-    QTRY_COMPARE_WITH_TIMEOUT(FForm->focusWidget(), FForm->b02nvE, 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->focusWidget(), FForm->a001clBB, 10'000);
 }
 
 void TestBrowserRoad::tabOrderWithPage()
 {
     QVERIFY(QTest::qWaitForWindowActive(FForm));
-    const QString first = FServer.url(QStringLiteral("/plain.html"));
+    const QString first = FServer.url(QStringLiteral("/focus.html"));
     fetch(first);
     QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(first), 30'000);
+    // Its links are there once its script has run.
+    QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/ready").size(), 1, 30'000);
     checkBrowserTabOrder("first page");
     if (QTest::currentTestFailed())
         return;
 
     // A page of another site runs in another process, with a new widget.
+    const qsizetype reported = FServer.requestPaths("/focus?").size();
     FForm->b02nvE->setFocus();
-    QTest::keyClick(FForm->b02nvE, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(FForm->b02nvE, Qt::Key_Tab);
     const QPointer<QWidget> firstWidget = FForm->focusWidget();
     QVERIFY(FForm->b01wbrow->isAncestorOf(firstWidget));
+    // Its report comes before the next page's.
+    QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/focus?").size(), reported + 1, 10'000);
     const QString other = QString(first).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     fetch(other);
     QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(other), 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/ready").size(), 2, 30'000);
     QTRY_VERIFY_WITH_TIMEOUT(!firstWidget || !FForm->b01wbrow->isAncestorOf(firstWidget), 30'000);
     checkBrowserTabOrder("page of another site");
 }
