@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLibrary>
 #include <QLocale>
@@ -34,6 +36,25 @@ BrowserHost::SaveDialog &saveDialogSeam()
     static BrowserHost::SaveDialog dialog;
     return dialog;
 }
+
+// Qt's file list writes the modification time in the system's language
+// ("13 Dec 2026" under C) while every other text of the dialog is
+// Japanese; the list shows it as a Japanese system would.
+class JapaneseFileDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        constexpr int kDateColumn = 3; // name, size, type, date
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kDateColumn) {
+            return QLocale(QLocale::Japanese, QLocale::Japan)
+                .toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
 {
@@ -444,6 +465,7 @@ QFileDialog *BrowserHost::createSaveDialog(QWidget *parent, const QString &propo
                               .arg(font.family(), font.pointSizeF() > 0
                                                       ? QStringLiteral("%1pt").arg(font.pointSizeF())
                                                       : QStringLiteral("%1px").arg(font.pixelSize())));
+    dialog->setProxyModel(new JapaneseFileDates(dialog));
     dialog->setViewMode(QFileDialog::Detail);
     dialog->resize(760, 480);
     // Size, type and date as wide as what they say, the name takes the rest

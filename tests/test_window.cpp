@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTreeView>
 #include <QValueAxis>
 
 #include <cmath>
@@ -926,21 +927,36 @@ private slots:
         installJapaneseTranslations();
         writeData(kHeader + days(QDate(2024, 1, 1), 3));
 
-        QFileDialog save(nullptr, QString(), dir.path(), QStringLiteral("CSV (*.csv)"));
-        save.setOption(QFileDialog::DontUseNativeDialog);
-        save.setAcceptMode(QFileDialog::AcceptSave);
+        const QString csv = dir.filePath(QStringLiteral("data.csv"));
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::ReadWrite)
+                    && f.setFileTime(QDateTime(QDate(2024, 8, 15), QTime(9, 30)), QFileDevice::FileModificationTime));
+        }
+        const std::unique_ptr<QFileDialog> save(BrowserHost::createSaveDialog(nullptr, csv));
         QStringList texts;
-        for (const QLabel *l : save.findChildren<QLabel *>())
+        for (const QLabel *l : save->findChildren<QLabel *>())
             texts << l->text();
-        for (const QAbstractButton *b : save.findChildren<QAbstractButton *>())
+        for (const QAbstractButton *b : save->findChildren<QAbstractButton *>())
             texts << b->text();
         for (const char *shown : {"ファイル名(&N):", "ファイルの種類:", "保存(&S)", "キャンセル"})
             QVERIFY2(texts.contains(QString::fromUtf8(shown)), qPrintable(texts.join(QLatin1Char('|'))));
 
-        auto *files = save.findChild<QFileSystemModel *>();
-        QVERIFY(files);
-        const QString csv = dir.filePath(QStringLiteral("data.csv"));
-        QTRY_COMPARE(files->index(csv, 2).data().toString(), QStringLiteral("CSV ドキュメント"));
+        // The file list as the user reads it: type and date as on a Japanese system.
+        auto *list = save->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(list);
+        const auto shownRow = [list] {
+            const QAbstractItemModel *shown = list->model();
+            for (int r = 0; r < shown->rowCount(list->rootIndex()); ++r) {
+                const QModelIndex name = shown->index(r, 0, list->rootIndex());
+                if (name.data().toString() == QLatin1String("data.csv"))
+                    return name;
+            }
+            return QModelIndex();
+        };
+        QTRY_VERIFY(shownRow().isValid());
+        QTRY_COMPARE(shownRow().siblingAtColumn(2).data().toString(), QStringLiteral("CSV ドキュメント"));
+        QCOMPARE(shownRow().siblingAtColumn(3).data().toString(), QStringLiteral("2024/08/15 9:30"));
     }
 
     // Labelled ticks for a temperature axis, worked out by hand.
