@@ -223,6 +223,8 @@ ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
     return scan.summary;
 }
 
+std::string_view bytesOf(const QByteArray &data) { return {data.constData(), static_cast<std::size_t>(data.size())}; }
+
 } // namespace
 
 QByteArray readCsvFile(const QString &path)
@@ -309,21 +311,19 @@ CsvScan scanCsv(std::string_view data, const QString &displayName)
 ImportSummary checkCsvFile(const QString &path)
 {
     const QByteArray data = readCsvFile(path);
-    return scanCsv(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), path).summary;
+    return scanCsv(bytesOf(data), path).summary;
 }
 
 ImportSummary importCsvFile(Tdm &dm, const QString &path)
 {
     const QByteArray data = readCsvFile(path);
-    return storeCsv(dm, scanCsv(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), path),
-                    path);
+    return storeCsv(dm, scanCsv(bytesOf(data), path), path);
 }
 
 ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
 {
     const QByteArray data = readAll(in, displayName);
-    return storeCsv(dm, scanCsv(std::string_view(data.constData(), static_cast<std::size_t>(data.size())), displayName),
-                    displayName);
+    return storeCsv(dm, scanCsv(bytesOf(data), displayName), displayName);
 }
 
 QString importEndMessage(const ImportSummary &summary)

@@ -364,6 +364,8 @@ private slots:
         // The training check's figures and warning, in both languages.
         QVERIFY(help.contains(QStringLiteral("fit on the 366 training records (RMSE)")));
         QVERIFY(help.contains(QStringLiteral("1.5 倍より大きく、しかも 3℃ を超える")));
+        QVERIFY(help.contains(QStringLiteral("forecast from 2025-01-01 against the monthly normals of the records (RMSE)")));
+        QVERIFY(help.contains(QStringLiteral("予想が平均気温から 3.1℃ より離れているとき")));
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--nope"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 2);
