@@ -67,7 +67,7 @@ bool setRoles(QPalette &palette, QPalette::ColorGroup group, const QJsonObject &
 
 } // namespace
 
-bool applyStyle(const QString &resourceName)
+bool applyStyle(const QString &resourceName, QString *laterSheet)
 {
     QFile file(QLatin1Char(':') + resourceName);
     const QJsonObject theme =
@@ -86,6 +86,10 @@ bool applyStyle(const QString &resourceName)
     }
     QApplication::setStyle(new TPageControlStyle(base));
     QApplication::setPalette(palette);
-    qApp->setStyleSheet(theme.value(QStringLiteral("styleSheet")).toString());
+    const QString sheet = theme.value(QStringLiteral("styleSheet")).toString();
+    if (laterSheet)
+        *laterSheet = sheet;
+    else
+        qApp->setStyleSheet(sheet);
     return true;
 }

@@ -7,4 +7,8 @@
 // with the page frames of the window's page control (4 px a side).
 // A missing or unreadable style is reported in the error box and the program
 // keeps the default look. Returns whether the style was applied.
-bool applyStyle(const QString &resourceName);
+// Given laterSheet, the style sheet is handed back instead of applied: it
+// only concerns the grid's titles and tooltips, and an application-wide
+// sheet re-polishes every widget, so the program applies it after the
+// first frame.
+bool applyStyle(const QString &resourceName, QString *laterSheet = nullptr);

@@ -145,8 +145,15 @@ public:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, watched, std::move(FFn));
-            deleteLater();
+            // Once the events queued with the frame are handled, in the
+            // loop's next turn: the frame is on the screen by then.
+            QMetaObject::invokeMethod(
+                this,
+                [this, watched] {
+                    QTimer::singleShot(0, watched, std::move(FFn));
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -249,10 +256,16 @@ void TPanel::setCaption(const QString &caption)
     update();
 }
 
+void TPanel::setCaptionShown(bool shown)
+{
+    FCaptionShown = shown;
+    update();
+}
+
 void TPanel::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
-    if (FCaption.isEmpty())
+    if (!FCaptionShown || FCaption.isEmpty())
         return;
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));

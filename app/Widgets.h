@@ -33,7 +33,7 @@ void installJapaneseTranslations();
 QIcon programIcon();
 
 // Runs fn once, in the event loop turn after window's first paint: for work
-// the first frame does not need (the window manager's icon).
+// the first frame does not need (the window manager's icon, the store).
 void afterFirstPaint(QWidget *window, std::function<void()> fn);
 
 // The drawn size of a w x h picture in a W x H box: proportional, enlarged or
@@ -85,12 +85,16 @@ public:
     explicit TPanel(const QString &caption, QWidget *parent = nullptr);
     QString caption() const { return FCaption; }
     void setCaption(const QString &caption);
+    // Whether the caption is drawn. A caption that only serves as a flag can
+    // be kept off the screen while it waits to be cleared.
+    void setCaptionShown(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString FCaption;
+    bool FCaptionShown = true;
 };
 
 // The grid's row indicator, as the platform's data grid draws it: a narrow

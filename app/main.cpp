@@ -92,19 +92,31 @@ int main(int argc, char *argv[])
     // The program speaks Japanese whatever the system's language: so do Qt's
     // own dialogs (the download's save dialog) and the web engine's texts.
     preferJapanese();
+    // The few regular expressions (the chart's label format, a download's
+    // temporary name) each run a handful of times: compiling them to machine
+    // code would cost more than it saves, a quarter megabyte of compiler
+    // among it. Qt reads this once, at the first expression.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName(QStringLiteral("tavo"));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     QApplication::setFont(windowFont());
-    installJapaneseTranslations();
 
-    applyStyle(QStringLiteral("WINDOWSDARK"));
+    QString styleSheet;
+    applyStyle(QStringLiteral("WINDOWSDARK"), &styleSheet);
 
     auto window = std::make_unique<TtavoF>();
     tavoF = window.get();
-    // Twelve sizes decoded for the window manager: not needed for the first frame.
-    afterFirstPaint(tavoF, [] { QApplication::setWindowIcon(programIcon()); });
+    // None of this is needed for the first frame: Qt's own texts appear
+    // only in its dialogs and menus, the sheet styles the hidden grid and
+    // tooltips, and the icon is twelve sizes decoded for the window manager.
+    afterFirstPaint(tavoF, [styleSheet] {
+        installJapaneseTranslations();
+        qApp->setStyleSheet(styleSheet);
+        QApplication::setWindowIcon(programIcon());
+    });
     auto module = std::make_unique<Tdm>();
     dm = module.get();
     tavoF->linkDataSource(*dm);

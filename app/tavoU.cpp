@@ -24,7 +24,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -176,6 +175,17 @@ TtavoF::TtavoF(QWidget *parent)
     connect(b01wbrow, &BrowserHost::focusWidgetReplaced, this, setKeyboardOrder);
     a001clBB->setFocus();
     nameForReaders(*this);
+
+    // The first activation waits for the first frame, so the window appears
+    // before the store is made. Until then the bar's flag stays off the
+    // screen: the set-up clears it a moment later.
+    a00P->setCaptionShown(false);
+    afterFirstPaint(this, [this] {
+        FPainted = true;
+        if (FActivationWaits)
+            dialogs::guarded([this] { FormActivate(); });
+        a00P->setCaptionShown(true);
+    });
 }
 
 void TtavoF::buildForecastTab()
@@ -362,8 +372,16 @@ void TtavoF::changeEvent(QEvent *event)
             FFramed = true;
             keepOnScreen();
         }
-        dialogs::guarded([this] { FormActivate(); });
+        activateOncePainted();
     }
+}
+
+void TtavoF::activateOncePainted()
+{
+    if (FPainted)
+        dialogs::guarded([this] { FormActivate(); });
+    else
+        FActivationWaits = true;
 }
 
 void TtavoF::keepOnScreen()
@@ -397,7 +415,7 @@ void TtavoF::showEvent(QShowEvent *event)
     if (!FShown) {
         FShown = true;
         keepOnScreen();
-        QTimer::singleShot(0, this, [this] { dialogs::guarded([this] { FormActivate(); }); });
+        activateOncePainted();
     }
 }
 

@@ -104,6 +104,9 @@ private:
     // Moves the window onto its screen's available area, at its designed
     // place when it fits there.
     void keepOnScreen();
+    // Runs the first-activation set-up now, or right after the first frame
+    // when the window has not been painted yet.
+    void activateOncePainted();
 
     std::unique_ptr<TVelFann> VelFann;
     std::int32_t idatano = 0;
@@ -119,6 +122,8 @@ private:
     std::function<QDate()> FToday = [] { return QDate::currentDate(); };
     bool FShown = false;
     bool FFramed = false;
+    bool FPainted = false;
+    bool FActivationWaits = false;
 };
 
 // The main window of the running program.

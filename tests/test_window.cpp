@@ -396,6 +396,67 @@ private slots:
         QCOMPARE(form->a00P->caption(), runs ? QString() : caption);
     }
 
+    // The window appears before the store is made, and its bar already looks
+    // as the set-up leaves it: the flag "a00P" is never on the screen.
+    void firstFrameComesBeforeTheStore()
+    {
+        struct FirstPaint : QObject {
+            TtavoF *form = nullptr;
+            std::optional<QImage> bar;
+            QString caption;
+            bool store = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && !bar) {
+                    caption = form->a00P->caption();
+                    store = tableExists() || dm->qa.isOpen();
+                    bar = form->a00P->grab().toImage();
+                }
+                return false;
+            }
+        } spy;
+        spy.form = form.get();
+        form->installEventFilter(&spy);
+        form->show();
+        QTRY_VERIFY(spy.bar && form->a00P->caption().isEmpty());
+        QVERIFY(tableExists());
+        QVERIFY(dm->qa.isOpen());
+        QVERIFY(errors.isEmpty());
+
+        QCOMPARE(spy.caption, QStringLiteral("a00P"));
+        QVERIFY(!spy.store);
+        QCOMPARE(form->a00P->grab().toImage(), *spy.bar);
+        // Had the flag been drawn, the bar would differ.
+        form->a00P->setCaption(QStringLiteral("a00P"));
+        QVERIFY(form->a00P->grab().toImage() != *spy.bar);
+    }
+
+    // The program applies its style sheet after the first frame. It styles
+    // the grid's titles and tooltips only: the forecast tab and the bar look
+    // the same with it and without it.
+    void styleSheetAfterTheFirstFrame()
+    {
+        const QString sheet = qApp->styleSheet();
+        const auto restore = qScopeGuard([&] { qApp->setStyleSheet(sheet); });
+        QString later;
+        qApp->setStyleSheet(QString());
+        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK"), &later));
+        QCOMPARE(later, sheet);
+        QVERIFY(qApp->styleSheet().isEmpty());
+
+        form->show();
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        const QImage forecast = form->grab().toImage();
+        form->pc->setCurrentWidget(form->cts);
+        const QImage titles = form->cdg->horizontalHeader()->grab().toImage();
+        form->pc->setCurrentWidget(form->ats);
+
+        qApp->setStyleSheet(later);
+        QCOMPARE(form->grab().toImage(), forecast);
+        form->pc->setCurrentWidget(form->cts);
+        QVERIFY(form->cdg->horizontalHeader()->grab().toImage() != titles);
+    }
+
     // Right after start-up the close button holds the focus: Enter or Space ends the program.
     void closeButtonTakesTheFirstKey_data()
     {
