@@ -107,16 +107,24 @@ bool isImportFile(const QString &path)
     return QFileInfo(path).absoluteFilePath() == QDir::current().absoluteFilePath(kDataFile);
 }
 
+QWidget *addPage(QTabWidget *tabs, const QString &name, const QString &title)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    tabs->addTab(page, title);
+    return page;
+}
+
 QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*handler)())
 {
     return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { dialogs::guarded([&] { (form->*handler)(); }); });
 }
 
-// What a screen reader says for the controls whose text does not name them
-// (the drawing and the chart are named where they are made).
-void nameForReaders(TtavoF &f)
+// What a screen reader says for the controls of the hidden tabs whose text
+// does not name them (the tabs, the drawing and the chart are named where
+// they are made).
+void nameHiddenControls(TtavoF &f)
 {
-    f.pc->setAccessibleName(QStringLiteral("ページ"));
     f.b02nvE->setAccessibleName(QStringLiteral("アドレス"));
     f.b01wbrow->setAccessibleName(QStringLiteral("ブラウザ"));
     f.cdg->setAccessibleName(QStringLiteral("読み込んだデータ"));
@@ -148,52 +156,60 @@ TtavoF::TtavoF(QWidget *parent)
 
     pc = new QTabWidget(this);
     pc->setObjectName(QStringLiteral("pc"));
+    pc->setAccessibleName(QStringLiteral("ページ"));
     layout->addWidget(pc, 1);
     layout->addWidget(a00P);
 
+    ats = addPage(pc, QStringLiteral("ats"), QStringLiteral("気温予測"));
+    bts = addPage(pc, QStringLiteral("bts"), QStringLiteral("ﾌﾞﾗｳｻﾞ"));
+    cts = addPage(pc, QStringLiteral("cts"), QStringLiteral("読込ﾃﾞｰﾀ"));
     buildForecastTab();
-    buildBrowserTab();
-    buildDataTab();
     pc->setCurrentWidget(ats);
-    // An address has no length limit (Qt's default stops at 32,767 characters).
-    b02nvE->setMaxLength(std::numeric_limits<int>::max());
-
-    const auto setKeyboardOrder = [this] {
-        setTabOrder(a001clBB, pc);
-        setTabOrder(pc, a01rdb);
-        setTabOrder(a01rdb, a02lnb);
-        setTabOrder(a02lnb, a03ysB);
-        setTabOrder(a03ysB, a05cht);
-        setTabOrder(a05cht, a07rdB);
-        setTabOrder(a07rdB, b02nvE);
-        setTabOrder(b02nvE, b01wbrow);
-        setTabOrder(b01wbrow, cdg);
-    };
     setKeyboardOrder();
-    // The web view takes its place only once it exists, and Qt puts each
-    // new widget it makes for a page at the end of the order.
-    connect(b01wbrow, &BrowserHost::focusWidgetReplaced, this, setKeyboardOrder);
     a001clBB->setFocus();
-    nameForReaders(*this);
 
-    // The first activation waits for the first frame, so the window appears
-    // before the store is made. Until then the bar's flag stays off the
-    // screen: the set-up clears it a moment later.
+    // The first frame needs the forecast tab and the bar only: the other
+    // tabs get their controls, and the first activation makes the store,
+    // right after it. Until then the bar's flag stays off the screen: the
+    // set-up clears it a moment later.
     a00P->setCaptionShown(false);
     afterFirstPaint(this, [this] {
         FPainted = true;
-        if (FActivationWaits)
-            dialogs::guarded([this] { FormActivate(); });
+        dialogs::guarded([this] {
+            buildHiddenTabs();
+            if (FActivationWaits)
+                FormActivate();
+        });
         a00P->setCaptionShown(true);
     });
 }
 
+void TtavoF::setKeyboardOrder()
+{
+    // Up to the first control that is not made yet.
+    QWidget *const order[] = {a001clBB, pc, a01rdb, a02lnb, a03ysB, a05cht, a07rdB, b02nvE, b01wbrow, cdg};
+    for (std::size_t i = 1; i < std::size(order) && order[i]; ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TtavoF::buildHiddenTabs()
+{
+    if (FHiddenTabsBuilt)
+        return;
+    buildBrowserTab();
+    buildDataTab();
+    FHiddenTabsBuilt = true;
+    setKeyboardOrder();
+    // The web view takes its place only once it exists, and Qt puts each
+    // new widget it makes for a page at the end of the order.
+    connect(b01wbrow, &BrowserHost::focusWidgetReplaced, this, &TtavoF::setKeyboardOrder);
+    nameHiddenControls(*this);
+    if (FDm)
+        linkGrid();
+}
+
 void TtavoF::buildForecastTab()
 {
-    ats = new QWidget;
-    ats->setObjectName(QStringLiteral("ats"));
-    pc->addTab(ats, QStringLiteral("気温予測"));
-
     a04img = new TImageBox(ats);
     a04img->setGeometry(184, 3, 377, 201);
     a04img->setAccessibleName(QStringLiteral("学習したネットワークの図"));
@@ -256,12 +272,11 @@ void TtavoF::buildForecastTab()
 
 void TtavoF::buildBrowserTab()
 {
-    bts = new QWidget;
-    bts->setObjectName(QStringLiteral("bts"));
-    pc->addTab(bts, QStringLiteral("ﾌﾞﾗｳｻﾞ"));
     auto *layout = stack(bts);
     b02nvE = new QLineEdit(QStringLiteral("b02nvE"), bts);
     b02nvE->setFixedHeight(kAddressHeight);
+    // An address has no length limit (Qt's default stops at 32,767 characters).
+    b02nvE->setMaxLength(std::numeric_limits<int>::max());
     b01wbrow = new BrowserHost(bts);
     // data.csv is replaced only by a download that ﾃﾞｰﾀ読込 would read.
     b01wbrow->setDownloadCheck([](const QString &file, const QString &target) {
@@ -294,9 +309,6 @@ void TtavoF::buildBrowserTab()
 
 void TtavoF::buildDataTab()
 {
-    cts = new QWidget;
-    cts->setObjectName(QStringLiteral("cts"));
-    pc->addTab(cts, QStringLiteral("読込ﾃﾞｰﾀ"));
     auto *layout = stack(cts);
 
     Panel1 = new TPanel(QString(), cts);
@@ -337,6 +349,12 @@ TtavoF::~TtavoF()
 void TtavoF::linkDataSource(Tdm &module)
 {
     FDm = &module;
+    if (FHiddenTabsBuilt)
+        linkGrid();
+}
+
+void TtavoF::linkGrid()
+{
     FGridModel->setSourceModel(&FDm->dsa);
     cdg->setModel(FGridModel);
     connect(&FDm->dsa, &QAbstractItemModel::modelReset, this, &TtavoF::setGridWidths);
@@ -397,7 +415,7 @@ void TtavoF::keepOnScreen()
 void TtavoF::closeEvent(QCloseEvent *event)
 {
     // Closing ends a download under way: the user decides.
-    if (b01wbrow->downloading()) {
+    if (b01wbrow && b01wbrow->downloading()) {
         if (!dialogs::ask(QStringLiteral("ダウンロード中です。中止して終了しますか?"))) {
             event->ignore();
             return;
@@ -423,6 +441,7 @@ void TtavoF::FormActivate()
 {
     if (a00P->caption() != kFirstActivation)
         return;
+    buildHiddenTabs();
     a00P->setCaption(QString());
     b02nvE->setText(downloadPage);
     uqa(1);
@@ -447,6 +466,7 @@ void TtavoF::uqa(std::int32_t id)
         FDm->openView();
         break;
     case 3: {
+        buildHiddenTabs();
         const ImportSummary s = importCsvFile(*FDm, kDataFile);
         idatano = s.count;
         idmx = s.highest.value_or(0);
@@ -473,6 +493,7 @@ void TtavoF::a07rdBClick() { uqa(3); }
 
 void TtavoF::a01rdbClick()
 {
+    buildHiddenTabs();
     b01wbrow->navigate(b02nvE->text());
     pc->setCurrentWidget(bts);
 }

@@ -35,39 +35,45 @@ public:
     explicit TtavoF(QWidget *parent = nullptr);
     ~TtavoF() override;
 
-    // The controls, in the order they are declared on the form.
-    TPanel *a00P;
-    QPushButton *a001clBB;
-    QTabWidget *pc;
-    QWidget *ats;
-    QWidget *bts;
-    QPushButton *a01rdb;
-    QPushButton *a02lnb;
-    QPushButton *a03ysB;
-    TImageBox *a04img;
-    QChartView *a05cht;
-    QLineSeries *Series1;
-    BrowserHost *b01wbrow;
-    QLabel *a06guidL;
-    QLineEdit *b02nvE;
-    QWidget *cts;
-    TPanel *Panel1;
-    TPanel *Panel2;
-    QTableView *cdg;
-    QPushButton *a07rdB;
-    QLabel *c01mxL1;
-    QLabel *c01mxL2;
-    QLabel *c02mnL1;
-    QLabel *c02mnL2;
-    QLabel *c03knL1;
-    QLabel *c03knL2;
+    // The controls, in the order they are declared on the form. Those on
+    // the ﾌﾞﾗｳｻﾞ and 読込ﾃﾞｰﾀ tabs stay null until buildHiddenTabs().
+    TPanel *a00P = nullptr;
+    QPushButton *a001clBB = nullptr;
+    QTabWidget *pc = nullptr;
+    QWidget *ats = nullptr;
+    QWidget *bts = nullptr;
+    QPushButton *a01rdb = nullptr;
+    QPushButton *a02lnb = nullptr;
+    QPushButton *a03ysB = nullptr;
+    TImageBox *a04img = nullptr;
+    QChartView *a05cht = nullptr;
+    QLineSeries *Series1 = nullptr;
+    BrowserHost *b01wbrow = nullptr;
+    QLabel *a06guidL = nullptr;
+    QLineEdit *b02nvE = nullptr;
+    QWidget *cts = nullptr;
+    TPanel *Panel1 = nullptr;
+    TPanel *Panel2 = nullptr;
+    QTableView *cdg = nullptr;
+    QPushButton *a07rdB = nullptr;
+    QLabel *c01mxL1 = nullptr;
+    QLabel *c01mxL2 = nullptr;
+    QLabel *c02mnL1 = nullptr;
+    QLabel *c02mnL2 = nullptr;
+    QLabel *c03knL1 = nullptr;
+    QLabel *c03knL2 = nullptr;
 
     // The address of the agency's download page.
     static const QString downloadPage;
 
-    // Hands the window its data module and connects the grid to the module's
-    // data source; called once the data module exists.
+    // Hands the window its data module; the grid shows the module's data
+    // source from the moment both exist. Called once the module exists.
     void linkDataSource(Tdm &module);
+    // Makes the controls of the ﾌﾞﾗｳｻﾞ and 読込ﾃﾞｰﾀ tabs. The first frame
+    // shows neither, so the window makes them right after it, and
+    // FormActivate() and the commands that use them make them first;
+    // later calls do nothing.
+    void buildHiddenTabs();
 
     void FormActivate();
     void a01rdbClick();
@@ -98,6 +104,8 @@ private:
     void buildForecastTab();
     void buildBrowserTab();
     void buildDataTab();
+    void linkGrid();
+    void setKeyboardOrder();
     void setLabel(QLabel *label, const QString &text);
     void setGridWidths();
     void showHoveredSegment(const QPointF &point, bool state);
@@ -124,6 +132,7 @@ private:
     bool FFramed = false;
     bool FPainted = false;
     bool FActivationWaits = false;
+    bool FHiddenTabsBuilt = false;
 };
 
 // The main window of the running program.

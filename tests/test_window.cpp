@@ -261,6 +261,8 @@ private slots:
         module = std::make_unique<Tdm>();
         globals.emplace(form.get(), module.get());
         form->linkDataSource(*module);
+        // As right after the first frame.
+        form->buildHiddenTabs();
         form->setTrainingSeed(7);
         form->setToday([] { return kToday; });
     }
@@ -396,8 +398,9 @@ private slots:
         QCOMPARE(form->a00P->caption(), runs ? QString() : caption);
     }
 
-    // The window appears before the store is made, and its bar already looks
-    // as the set-up leaves it: the flag "a00P" is never on the screen.
+    // The window appears before the store is made and before the hidden tabs
+    // have their controls, and its bar already looks as the set-up leaves it:
+    // the flag "a00P" is never on the screen.
     void firstFrameComesBeforeTheStore()
     {
         struct FirstPaint : QObject {
@@ -405,16 +408,24 @@ private slots:
             std::optional<QImage> bar;
             QString caption;
             bool store = false;
+            bool hiddenTabs = false;
             bool eventFilter(QObject *, QEvent *event) override
             {
                 if (event->type() == QEvent::Paint && !bar) {
                     caption = form->a00P->caption();
                     store = tableExists() || dm->qa.isOpen();
+                    hiddenTabs = form->b02nvE || form->cdg || !form->bts->children().isEmpty()
+                        || !form->cts->children().isEmpty();
                     bar = form->a00P->grab().toImage();
                 }
                 return false;
             }
         } spy;
+        // The window as the program makes it.
+        globals.reset();
+        form = std::make_unique<TtavoF>();
+        globals.emplace(form.get(), module.get());
+        form->linkDataSource(*module);
         spy.form = form.get();
         form->installEventFilter(&spy);
         form->show();
@@ -425,6 +436,13 @@ private slots:
 
         QCOMPARE(spy.caption, QStringLiteral("a00P"));
         QVERIFY(!spy.store);
+        QVERIFY(!spy.hiddenTabs);
+        // Made since, and linked: the grid shows the store's columns, the
+        // address line the download page.
+        QVERIFY(form->cdg && form->b02nvE && form->c03knL2);
+        QVERIFY(form->cdg->model());
+        QCOMPARE(form->cdg->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("最高気温"));
+        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"));
         QCOMPARE(form->a00P->grab().toImage(), *spy.bar);
         // Had the flag been drawn, the bar would differ.
         form->a00P->setCaption(QStringLiteral("a00P"));
