@@ -23,11 +23,14 @@ QFont windowFont()
     // MS Gothic under its Japanese name and under the English one, which
     // Windows reports outside Japan; then Linux's monospaced Japanese Gothic.
     // Only families that are there: asking for a missing one sends every
-    // font look-up through fontconfig's whole fallback list first.
+    // font look-up through fontconfig's whole fallback list first. Looked up
+    // in the list of installed families, not through hasFamily(), which asks
+    // fontconfig about each name (a quarter of a millisecond at start-up).
     static const QStringList families = [] {
+        const QStringList installed = QFontDatabase::families();
         QStringList found;
         for (const QString &family : {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic")}) {
-            if (QFontDatabase::hasFamily(family))
+            if (installed.contains(family, Qt::CaseInsensitive))
                 found << family;
         }
         return found << QStringLiteral("IPAGothic");

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QScopeGuard>
@@ -274,6 +275,19 @@ private slots:
 #ifdef TAVO_COUNT_FANN_NETWORKS
         QCOMPARE(liveNetworks(), 0);
 #endif
+    }
+
+    // MS Gothic where it is installed, IPAGothic after it; a family that is
+    // not installed is not asked for.
+    void windowFontNamesInstalledFamilies()
+    {
+        const QStringList families = windowFont().families();
+        QVERIFY(!families.isEmpty());
+        QCOMPARE(families.last(), QStringLiteral("IPAGothic"));
+        const QStringList installed = QFontDatabase::families();
+        for (const QString &family : families)
+            QVERIFY2(installed.contains(family, Qt::CaseInsensitive), qPrintable(family));
+        QCOMPARE(windowFont().pixelSize(), 23);
     }
 
     void createdState()
