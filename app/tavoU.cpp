@@ -194,11 +194,11 @@ void TtavoF::setKeyboardOrder()
 
 void TtavoF::buildHiddenTabs()
 {
-    if (FHiddenTabsBuilt)
+    // The grid is their last control: once it is there, all are.
+    if (cdg)
         return;
     buildBrowserTab();
     buildDataTab();
-    FHiddenTabsBuilt = true;
     setKeyboardOrder();
     // The web view takes its place only once it exists, and Qt puts each
     // new widget it makes for a page at the end of the order.
@@ -349,7 +349,7 @@ TtavoF::~TtavoF()
 void TtavoF::linkDataSource(Tdm &module)
 {
     FDm = &module;
-    if (FHiddenTabsBuilt)
+    if (cdg)
         linkGrid();
 }
 

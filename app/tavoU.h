@@ -132,7 +132,6 @@ private:
     bool FFramed = false;
     bool FPainted = false;
     bool FActivationWaits = false;
-    bool FHiddenTabsBuilt = false;
 };
 
 // The main window of the running program.

@@ -261,9 +261,11 @@ private slots:
         form = std::make_unique<TtavoF>();
         module = std::make_unique<Tdm>();
         globals.emplace(form.get(), module.get());
-        form->linkDataSource(*module);
-        // As right after the first frame.
+        // The tabs as right after the first frame, before the module: the
+        // program links first and builds after (firstFrameComesBeforeTheStore),
+        // so the grid is linked in either order.
         form->buildHiddenTabs();
+        form->linkDataSource(*module);
         form->setTrainingSeed(7);
         form->setToday([] { return kToday; });
     }
