@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -109,18 +110,15 @@ bool listed(const QString &folder, const QString &name)
     return false;
 }
 
-// Whether the file system of folder ignores case in names, told by asking
-// for an entry under its name in the other case: found, it ignores case.
-// An entry whose name in the other case answers with another file number
-// is that name's own file, unless the file system numbers its files anew
-// on every look-up (exFAT through FUSE): then the folder lists no such name.
-bool folderIgnoresCase(const QString &folder)
+// What an entry of folder says of the case rule of its file system: asked
+// for under its name in the other case, it is found (the rule ignores case)
+// or not. An entry whose name in the other case answers with another file
+// number is that name's own file, unless the file system numbers its files
+// anew on every look-up (exFAT through FUSE): then the folder lists no such
+// name. Nothing when no entry has a letter to turn.
+std::optional<bool> caseIgnoredByEntries(const QString &folder)
 {
-#ifdef _PC_CASE_SENSITIVE
-    const long sensitive = ::pathconf(QFile::encodeName(folder).constData(), _PC_CASE_SENSITIVE);
-    if (sensitive == 0 || sensitive == 1)
-        return sensitive == 0;
-#endif
+    const QDir dir(folder);
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (int tried = 0; it.hasNext() && tried < 8;) {
         it.next();
@@ -129,7 +127,6 @@ bool folderIgnoresCase(const QString &folder)
         if (other.isEmpty())
             continue;
         ++tried;
-        const QDir dir(folder);
         struct ::stat mine {}, theirs {};
         if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &mine) != 0)
             continue;
@@ -141,6 +138,31 @@ bool folderIgnoresCase(const QString &folder)
         if (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino)
             return true;
         return !listed(folder, other);
+    }
+    return std::nullopt;
+}
+
+// Whether the file system of folder ignores case in names: asked of its
+// entries, or of those of the folders above it on the same file system.
+bool folderIgnoresCase(const QString &folder)
+{
+#ifdef _PC_CASE_SENSITIVE
+    const long sensitive = ::pathconf(QFile::encodeName(folder).constData(), _PC_CASE_SENSITIVE);
+    if (sensitive == 0 || sensitive == 1)
+        return sensitive == 0;
+#endif
+    QString at = QDir::cleanPath(folder);
+    struct ::stat start {};
+    if (::stat(QFile::encodeName(at).constData(), &start) != 0)
+        return false;
+    for (;;) {
+        if (const std::optional<bool> ignored = caseIgnoredByEntries(at))
+            return *ignored;
+        const QString parent = QFileInfo(at).absolutePath();
+        struct ::stat above {};
+        if (parent == at || ::stat(QFile::encodeName(parent).constData(), &above) != 0 || above.st_dev != start.st_dev)
+            break;
+        at = parent;
     }
     // Nothing to ask by: the system's own rule.
 #ifdef Q_OS_DARWIN
@@ -369,24 +391,23 @@ bool writeWindowsConsole(StandardStream, QStringView) { return false; }
 bool sameFile(const QString &a, const QString &b)
 {
     const QFileInfo first(a), second(b);
-    if (first.absoluteFilePath() == second.absoluteFilePath())
+    const QString one = first.absoluteFilePath(), other = second.absoluteFilePath();
+    if (one == other)
         return true;
     const auto identified = [](const FileStatus &s) {
         return s.kind == FileStatus::Regular || s.kind == FileStatus::Directory;
     };
-    const FileStatus one = fileStatus(a), other = fileStatus(b);
-    if (identified(one) && identified(other) && one.identity == other.identity)
+    const FileStatus oneStatus = fileStatus(one), otherStatus = fileStatus(other);
+    if (identified(oneStatus) && identified(otherStatus) && oneStatus.identity == otherStatus.identity)
         return true;
-    // Two names in one folder: the same file where the folder ignores case,
-    // also before either exists.
-    const FileStatus folder = fileStatus(first.absolutePath());
-    const FileStatus otherFolder = fileStatus(second.absolutePath());
-    if (folder.kind != FileStatus::Directory || otherFolder.kind != FileStatus::Directory
-        || !(folder.identity == otherFolder.identity))
+    // Two names in one folder (the folders compared alike, up to the root)
+    // are one file where the folder ignores case, also before it exists.
+    const QString folder = first.absolutePath(), otherFolder = second.absolutePath();
+    if (folder == one || otherFolder == other || !sameFile(folder, otherFolder))
         return false;
     if (first.fileName() == second.fileName())
         return true;
-    return foldedName(first.fileName()) == foldedName(second.fileName()) && folderIgnoresCase(first.absolutePath());
+    return foldedName(first.fileName()) == foldedName(second.fileName()) && folderIgnoresCase(folder);
 }
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "CaseBlindFolder.h"
 #include "CsvFixtures.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
@@ -56,6 +57,12 @@ Run forecast(const QStringList &args)
     o.flush();
     e.flush();
     return {status, out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), err};
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 QByteArray year2023()
@@ -410,6 +417,28 @@ private slots:
         if (!diagram.isEmpty())
             QCOMPARE(p.readAllStandardOutput(), QByteArray());
 #endif
+    }
+
+    // Where the file system ignores case (Windows, macOS), the CSV in other
+    // capitals is the CSV.
+    void diagramRefusesTheCsvInAnyCase()
+    {
+        const CaseBlindFolder blind;
+        if (blind.path().isEmpty())
+            QSKIP("no folder that ignores case: needs root, a loop device and exFAT's tools");
+        const QDir folder(blind.path());
+        const QByteArray data = year2023();
+        writeTestFile(folder.filePath(QStringLiteral("data.csv")), data);
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "Data.CSV", "data.csv"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+                 QStringLiteral("tavo-forecast: 図をファイル「Data.CSV」に保存できません: "
+                                "読み込む CSV ファイル「data.csv」と同じファイルです（上書きするとデータが失われます）\n"));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(folder.entryList(QDir::Files), QStringList{"data.csv"});
+        QCOMPARE(contentOf(folder.filePath(QStringLiteral("data.csv"))), data);
     }
 
     // A Windows console is given whole characters, wherever the stream's
