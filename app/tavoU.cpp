@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
+#include "common/Platform.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 
@@ -101,10 +102,11 @@ QLabel *label(const QString &text, QWidget *parent, QPoint at)
     return l;
 }
 
-// Whether path is the file that ﾃﾞｰﾀ読込 reads.
+// Whether path is the file that ﾃﾞｰﾀ読込 reads, however it is spelt: through
+// a linked folder, in other capitals where the file system ignores case.
 bool isImportFile(const QString &path)
 {
-    return QFileInfo(path).absoluteFilePath() == QDir::current().absoluteFilePath(kDataFile);
+    return platform::sameFile(path, QDir::current().absoluteFilePath(kDataFile));
 }
 
 QWidget *addPage(QTabWidget *tabs, const QString &name, const QString &title)
