@@ -6,12 +6,15 @@
 #include "data/Dm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -50,13 +53,34 @@ void explainNoDisplay()
                  programName, programName);
 }
 
+// The private runtime folder (privateRuntimeFolder) while it exists.
+QString &runtimeFolder()
+{
+    static QString path;
+    return path;
+}
+
+// Removes the private runtime folder. Called on the way out, and on the ways
+// a failed start takes past the destructors: a fatal message, exit() called
+// inside a library, an exception nobody catches.
+void removeRuntimeFolder()
+{
+    if (QString &path = runtimeFolder(); !path.isEmpty()) {
+        QDir(path).removeRecursively();
+        path.clear();
+    }
+}
+
 // Qt ends a start without a usable display with a fatal message and an
 // abort; while the application object is made, a fatal message can only be
 // that one.
 void startUpMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    if (type == QtFatalMsg && usesXDisplays) {
+    if (type != QtFatalMsg)
+        return;
+    removeRuntimeFolder();
+    if (usesXDisplays) {
         explainNoDisplay();
         std::fflush(stderr);
         std::_Exit(1); // the application object is half made: nothing to tidy
@@ -64,16 +88,24 @@ void startUpMessageHandler(QtMsgType type, const QMessageLogContext &context, co
 }
 
 // Without a runtime folder (root in a plain shell, under xvfb-run) Qt and the
-// web engine warn and share /tmp/runtime-<user>; a folder of our own,
-// removed when the program ends, keeps them quiet and private.
-std::unique_ptr<QTemporaryDir> privateRuntimeFolder()
+// web engine warn and share /tmp/runtime-<user>; a folder of our own keeps
+// them quiet and private. Qt asks for it while the application object is
+// made, so it is made before; it goes however the program ends.
+void makePrivateRuntimeFolder()
 {
     if (!usesXDisplays || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return nullptr;
-    auto folder = std::make_unique<QTemporaryDir>(); // mode 0700, ours only
-    if (folder->isValid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder->path()));
-    return folder;
+        return;
+    QTemporaryDir folder; // mode 0700, ours only
+    if (!folder.isValid())
+        return;
+    folder.setAutoRemove(false);
+    runtimeFolder() = folder.path();
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+    std::atexit(removeRuntimeFolder);
+    static const std::terminate_handler previousTerminate = std::set_terminate([] {
+        removeRuntimeFolder();
+        previousTerminate ? previousTerminate() : std::abort();
+    });
 }
 
 } // namespace
@@ -87,7 +119,8 @@ int main(int argc, char *argv[])
         explainNoDisplay();
         return 1;
     }
-    const auto runtimeFolder = privateRuntimeFolder();
+    const auto removeFolder = qScopeGuard(&removeRuntimeFolder);
+    makePrivateRuntimeFolder();
     const QtMessageHandler previousHandler = qInstallMessageHandler(&startUpMessageHandler);
     // The program speaks Japanese whatever the system's language: so do Qt's
     // own dialogs (the download's save dialog) and the web engine's texts.

@@ -3,12 +3,14 @@
 #include "app/Dialogs.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
+#include "common/Platform.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 TtavoF *tavoF = nullptr;
 
@@ -101,10 +104,11 @@ QLabel *label(const QString &text, QWidget *parent, QPoint at)
     return l;
 }
 
-// Whether path is the file that ﾃﾞｰﾀ読込 reads.
+// Whether path is the file that ﾃﾞｰﾀ読込 reads, however it is spelt: through
+// a linked folder, in other capitals where the file system ignores case.
 bool isImportFile(const QString &path)
 {
-    return QFileInfo(path).absoluteFilePath() == QDir::current().absoluteFilePath(kDataFile);
+    return platform::sameFile(path, QDir::current().absoluteFilePath(kDataFile));
 }
 
 QWidget *addPage(QTabWidget *tabs, const QString &name, const QString &title)
@@ -117,7 +121,7 @@ QWidget *addPage(QTabWidget *tabs, const QString &name, const QString &title)
 
 QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*handler)())
 {
-    return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { dialogs::guarded([&] { (form->*handler)(); }); });
+    return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { form->runCommand(handler); });
 }
 
 // What a screen reader says for the controls of the hidden tabs whose text
@@ -412,8 +416,35 @@ void TtavoF::keepOnScreen()
     move(placeOnScreen(s->geometry(), s->availableGeometry(), frame, kDesignedPosition));
 }
 
+void TtavoF::runCommand(void (TtavoF::*handler)())
+{
+    if (FRunning) {
+        FWaiting.append(handler);
+        return;
+    }
+    for (;;) {
+        FRunning = true;
+        dialogs::guarded([this, handler] { (this->*handler)(); });
+        FRunning = false;
+        if (std::exchange(FCloseRequested, false)) {
+            FWaiting.clear();
+            close();
+            return;
+        }
+        if (FWaiting.isEmpty())
+            return;
+        handler = FWaiting.takeFirst();
+    }
+}
+
 void TtavoF::closeEvent(QCloseEvent *event)
 {
+    // Kept for the end of the command: a box it shows would drop it.
+    if (FRunning) {
+        FCloseRequested = true;
+        event->ignore();
+        return;
+    }
     // Closing ends a download under way: the user decides.
     if (b01wbrow && b01wbrow->downloading()) {
         if (!dialogs::ask(QStringLiteral("ダウンロード中です。中止して終了しますか?"))) {
@@ -435,6 +466,12 @@ void TtavoF::showEvent(QShowEvent *event)
         keepOnScreen();
         activateOncePainted();
     }
+}
+
+void TtavoF::ensureSetUp()
+{
+    buildHiddenTabs();
+    FormActivate();
 }
 
 void TtavoF::FormActivate()
@@ -466,7 +503,7 @@ void TtavoF::uqa(std::int32_t id)
         FDm->openView();
         break;
     case 3: {
-        buildHiddenTabs();
+        ensureSetUp();
         const ImportSummary s = importCsvFile(*FDm, kDataFile);
         idatano = s.count;
         idmx = s.highest.value_or(0);
@@ -493,13 +530,14 @@ void TtavoF::a07rdBClick() { uqa(3); }
 
 void TtavoF::a01rdbClick()
 {
-    buildHiddenTabs();
+    ensureSetUp();
     b01wbrow->navigate(b02nvE->text());
     pc->setCurrentWidget(bts);
 }
 
 void TtavoF::a02lnbClick()
 {
+    ensureSetUp();
     if (!FDm->qa.isOpen() || idatano <= 0) {
         // Keep the previous network and drawing: an untrained one is no use.
         dialogs::showMessage(QStringLiteral("ﾃﾞｰﾀの読込をお願いします｡"));
@@ -518,13 +556,19 @@ void TtavoF::a02lnbClick()
     VelFann->CreateNeuronBmp(bmp);
     a04img->setPicture(bmp);
     // After the drawing, so the user sees what the warning is about; the
-    // network stays and can still forecast.
-    if (run.check.warns)
+    // network stays and can still forecast. What the user did during the run
+    // is handled first: the box would drop it, a request to close among it
+    // (closeEvent keeps that for the end of the command, runCommand the
+    // clicks of other commands).
+    if (run.check.warns) {
+        QCoreApplication::processEvents();
         dialogs::showMessage(trainingWarning(run.check));
+    }
 }
 
 void TtavoF::a03ysBClick()
 {
+    ensureSetUp();
     if (!VelFann)
         return;
     const QDate dt = FToday();

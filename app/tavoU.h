@@ -4,6 +4,7 @@
 #include "net/VelFann.h"
 
 #include <QDate>
+#include <QList>
 #include <QWidget>
 
 #include <cstdint>
@@ -75,6 +76,16 @@ public:
     // later calls do nothing.
     void buildHiddenTabs();
 
+    // The first activation's set-up and the hidden tabs' controls, made now
+    // unless they are there: every command runs this first, so a click that
+    // comes before the set-up behind the first frame finds the store and the
+    // address in place. Later calls do nothing.
+    void ensureSetUp();
+    // Runs a command's handler as its button does. A close asked for
+    // meanwhile ends the program once the command is over; another
+    // command's click that gets through meanwhile runs after it.
+    void runCommand(void (TtavoF::*handler)());
+
     void FormActivate();
     void a01rdbClick();
     void a02lnbClick();
@@ -132,6 +143,9 @@ private:
     bool FFramed = false;
     bool FPainted = false;
     bool FActivationWaits = false;
+    bool FRunning = false;
+    bool FCloseRequested = false;
+    QList<void (TtavoF::*)()> FWaiting;
 };
 
 // The main window of the running program.

@@ -75,7 +75,9 @@ signals:
 
     // A download has ended: the file is at path (ok); or it failed (path is
     // the chosen target) or the user refused or cancelled it (path empty),
-    // with a Japanese reason, and nothing of it was left on disk.
+    // with a Japanese reason, and nothing of it was left on disk. One that
+    // arrived whole but could not replace the target is the exception: it
+    // stays beside the target under a free name, which the reason gives.
     void downloadFinished(const QString &path, bool ok, const QString &error);
 
 private:

@@ -32,7 +32,9 @@ struct BrowserHooks {
     std::function<void(const QList<DownloadStatus> &running)> downloadsChanged;
     // A download has ended: written to path (ok), failed (path is the
     // target) or was refused or cancelled by the user (path empty), with a
-    // reason. Nothing of a download that did not end in path is left on disk.
+    // reason. Nothing of a download that did not end in path is left on disk,
+    // but for one that arrived whole and could not replace its target: that
+    // one stays beside it under a free name, which the reason gives.
     std::function<void(const QString &path, bool ok, const QString &error)> downloadFinished;
     // The view has a new widget that takes the keyboard focus: the engine
     // makes one for the first page and for every page of another site. Qt

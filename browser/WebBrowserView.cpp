@@ -7,6 +7,7 @@
 
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -60,20 +62,35 @@ void ensureShareContext()
 // The name the save dialog proposes, in the current working directory.
 const QString proposedFileName = QStringLiteral("data.csv");
 
-// A download is written as "<target's name>.<12 hex digits>.part" beside its
-// target; the engine writes that as "<...>.part.download" until it is
-// complete. Only names of this form are ever removed as left over.
+// A download is written as "<target's name>.<pid>-<host>-<8 hex digits>.part"
+// beside its target, where pid is the writing process and host the first 8
+// hex digits of the SHA-1 of its machine's name; the engine writes that as
+// "<...>.part.download" until it is complete. Only names of this form are
+// ever removed as left over, and only once their writer is gone.
 const QRegularExpression &partialNamePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^.+\\.[0-9a-f]{12}\\.part(\\.download)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^.+\\.([0-9]{1,10})-([0-9a-f]{8})-[0-9a-f]{8}\\.part(\\.download)?$"));
     return pattern;
+}
+
+// This machine in a download's temporary name: a folder on a network drive
+// holds other machines' downloads, whose writers cannot be asked after.
+const QString &hostTag()
+{
+    static const QString tag = QString::fromLatin1(
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return tag;
 }
 
 QString newPartialPath(const QFileInfo &target)
 {
     QString name;
     do {
-        name = QStringLiteral("%1.%2.part").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12));
+        name = QStringLiteral("%1.%2-%3-%4.part")
+                   .arg(target.fileName())
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(hostTag(), QUuid::createUuid().toString(QUuid::Id128).left(8));
     } while (target.dir().exists(name) || target.dir().exists(name + QStringLiteral(".download")));
     return target.dir().absoluteFilePath(name);
 }
@@ -145,6 +162,57 @@ QString failureText(const QString &target, const QString &reason)
         .arg(QDir::toNativeSeparators(target), reason,
              QFileInfo::exists(target) ? QStringLiteral("元のファイルはそのままです。")
                                        : QStringLiteral("ファイルは保存していません。"));
+}
+
+// Moves the complete download partial beside target under the first free
+// name "<name> (2).<suffix>", "<name> (3).<suffix>"...: its path, or an
+// empty text when no name could be had (it stays where it is then).
+QString keepBeside(const QString &partial, const QString &target)
+{
+    const QFileInfo info(target);
+    const QString base = info.completeBaseName(), suffix = info.suffix();
+    for (int n = 2; n < 1000; ++n) {
+        const QString name = suffix.isEmpty() ? QStringLiteral("%1 (%2)").arg(base).arg(n)
+                                              : QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(suffix);
+        const QString candidate = info.dir().absoluteFilePath(name);
+        if (platform::fileStatus(candidate).kind != platform::FileStatus::Missing)
+            continue;
+        const std::error_code error = platform::moveFileNoReplace(partial, candidate);
+        if (!error)
+            return candidate;
+        if (error != std::errc::file_exists)
+            return {};
+    }
+    return {};
+}
+
+// The box's text for a complete download that could not replace target
+// (error says why) and was kept at kept (empty: under its temporary name).
+QString keptText(const QString &target, const std::error_code &error, const QString &kept)
+{
+    const QString name = QFileInfo(target).fileName();
+    const QString where = kept.isEmpty()
+        ? QStringLiteral("ダウンロードしたファイルは保存先のフォルダーに一時的な名前で残っています。")
+        : QStringLiteral("ダウンロードしたファイルは「%1」として保存しました。").arg(QDir::toNativeSeparators(kept));
+    const QString old = QFileInfo(target).isFile() ? QStringLiteral("元のファイルはそのままです。") : QString();
+    if (!platform::heldByAnotherProgram(error)) {
+        return QStringLiteral("ダウンロードしたファイルを「%1」として保存できませんでした: %2。%3\n%4")
+            .arg(QDir::toNativeSeparators(target), platform::systemErrorText(error), old, where);
+    }
+    // The system names the holder on Windows only.
+    const QStringList programs = platform::programsUsing(target);
+    const QString holder = programs.isEmpty()
+        ? QStringLiteral("ほかのプログラム")
+        : QStringLiteral("「%1」").arg(programs.join(QStringLiteral("」「")));
+    QString text = QStringLiteral("「%1」は%2が開いているため、置き換えられませんでした。%3\n%4\n")
+                       .arg(QDir::toNativeSeparators(target), holder, old, where);
+    const QString close = programs.isEmpty()
+        ? QStringLiteral("Excel などのプログラムで「%1」を開いていれば閉じてから、").arg(name)
+        : QStringLiteral("%1で「%2」を閉じてから、").arg(holder, name);
+    text += close + (kept.isEmpty() ? QStringLiteral("もう一度ダウンロードしてください。")
+                                    : QStringLiteral("もう一度ダウンロードするか、「%1」の名前を「%2」に変えてください。")
+                                          .arg(QFileInfo(kept).fileName(), name));
+    return text;
 }
 
 // Pages that ask for a new window (target="_blank", window.open) open it
@@ -356,14 +424,10 @@ void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRe
         return;
     }
     // Replaced in one step: the target is either the old file or the whole
-    // new one, never a partial one.
+    // new one, never a partial one. A target that cannot be replaced (on
+    // Windows, one that another program holds open) costs neither file.
     if (const std::error_code error = platform::replaceFile(entry.partial, entry.target)) {
-        removePartialFiles(entry.partial);
-        report(entry.target, false,
-               QStringLiteral("ダウンロードしたファイルを「%1」として保存できませんでした: %2。%3")
-                   .arg(QDir::toNativeSeparators(entry.target), platform::systemErrorText(error),
-                        QFileInfo(entry.target).isFile() ? QStringLiteral("元のファイルはそのままです。")
-                                                         : QStringLiteral("ファイルは保存していません。")));
+        report(entry.target, false, keptText(entry.target, error, keepBeside(entry.partial, entry.target)));
         return;
     }
     report(entry.target, true, QString());
@@ -400,19 +464,16 @@ void WebBrowserView::cancelDownloads() noexcept
                QStringLiteral("「%1」へのダウンロードを中止しました。").arg(QDir::toNativeSeparators(entry.target)));
 }
 
-// Temporary files of downloads that a crash or a forced end left in folder;
-// those of downloads under way stay.
+// Temporary files of downloads that a crash or a forced end left in folder:
+// those of this machine's processes that have ended. A running process's
+// (this one's, another copy of tavo's) and another machine's stay.
 void WebBrowserView::removeLeftovers(const QDir &folder) const
 {
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!partialNamePattern().match(name).hasMatch())
+        const QRegularExpressionMatch match = partialNamePattern().match(name);
+        if (!match.hasMatch() || match.captured(2) != hostTag() || platform::processRunning(match.captured(1).toLongLong()))
             continue;
-        const QString path = folder.absoluteFilePath(name);
-        const bool running = std::any_of(FDownloads.cbegin(), FDownloads.cend(), [&path](const Download &entry) {
-            return path.startsWith(entry.partial);
-        });
-        if (!running)
-            QFile::remove(path);
+        QFile::remove(folder.absoluteFilePath(name));
     }
 }
 

@@ -37,10 +37,27 @@ bool runningAsSuperuser()
 std::error_code replaceFile(const QString &from, const QString &to)
 {
 #ifdef Q_OS_WIN
-    if (::MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const auto wide = [](const QString &path) { return reinterpret_cast<const wchar_t *>(path.utf16()); };
+    const QString source = QDir::toNativeSeparators(from), target = QDir::toNativeSeparators(to);
+    if (::MoveFileExW(wide(source), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};
-    return {static_cast<int>(::GetLastError()), std::system_category()};
+    const DWORD moveError = ::GetLastError();
+    if (moveError != ERROR_ACCESS_DENIED && moveError != ERROR_SHARING_VIOLATION && moveError != ERROR_LOCK_VIOLATION)
+        return {static_cast<int>(moveError), std::system_category()};
+    // A program that opened the target sharing deletion (as editors do)
+    // lets ReplaceFileW give the name new content. The old content goes to
+    // a backup first, so that a failure half-way leaves it under a known
+    // name, put back at once.
+    const QString backup = source + QStringLiteral(".old");
+    if (::ReplaceFileW(wide(target), wide(source), wide(backup), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        ::DeleteFileW(wide(backup));
+        return {};
+    }
+    const DWORD replaceError = ::GetLastError();
+    if (replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        ::MoveFileExW(wide(backup), wide(target), MOVEFILE_WRITE_THROUGH);
+    // What the user is told is why the target could not be replaced.
+    return {static_cast<int>(moveError), std::system_category()};
 #else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};

@@ -4,10 +4,13 @@
 // else in the program includes a system header.
 
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
 #include <system_error>
 
 class QFile;
+class QFileDevice;
 
 namespace platform {
 
@@ -17,7 +20,10 @@ namespace platform {
 bool runningAsSuperuser();
 
 // Moves the file `from` over `to` in one step, replacing `to` when it
-// exists; on the same volume nobody ever sees a half-written `to`.
+// exists; on the same volume nobody ever sees a half-written `to`. On
+// Windows a `to` that another program holds open is tried once more with
+// ReplaceFileW, which succeeds where the holder shares deletion. On failure
+// both files keep their names and contents.
 std::error_code replaceFile(const QString &from, const QString &to);
 
 // Whether a shared library whose file name contains nameFragment (compared
@@ -41,6 +47,64 @@ FileOpenResult openRegularFile(QFile &file, const QString &path);
 // on Windows), and a way to clear it before a call that may not set it.
 std::error_code lastSystemError();
 void clearLastSystemError();
+
+// Which file a path names, as the system numbers it: the device and the
+// file's number on it (on Windows the volume's serial number and the file
+// index). Equal for two paths exactly when they name the same file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+// What lies at a path, looked at without opening anything but files and
+// folders: a FIFO or a device is never opened. A symbolic link counts as
+// what it points to; on Windows a device name (isWindowsDeviceName) is a
+// device wherever it stands.
+struct FileStatus {
+    enum Kind { Missing, Regular, Directory, Other };
+    Kind kind = Missing;
+    FileIdentity identity; // of a regular file or a folder
+    std::error_code error; // why it is Missing; no_such_file_or_directory when nothing is there
+};
+FileStatus fileStatus(const QString &path);
+// The same for a file that is open already (standard output, say).
+FileStatus fileStatus(const QFileDevice &file);
+
+// Whether a and b name one file: the same file identity, or two names in
+// one folder that the folder's file system takes for the same (Windows and
+// macOS ignore case, exFAT and FAT too; Windows drops trailing dots and
+// blanks). Either may not exist yet.
+bool sameFile(const QString &a, const QString &b);
+
+// Moves `from` to `to` unless something already has the name `to`:
+// file_exists then, and nothing moves.
+std::error_code moveFileNoReplace(const QString &from, const QString &to);
+
+// Whether a failed replace or write was refused because another program
+// has the file open (a sharing or lock violation on Windows, a busy file
+// elsewhere).
+bool heldByAnotherProgram(const std::error_code &error);
+// The names of the programs that have the file at path open, as the
+// system's Restart Manager reports them; empty where it cannot tell (every
+// system but Windows).
+QStringList programsUsing(const QString &path);
+
+// Whether the process pid runs on this machine. A process that exists but
+// belongs to someone else counts as running.
+bool processRunning(qint64 pid);
+
+// A write beyond the size limit of files (ulimit -f) fails with an error
+// instead of ending the process (SIGXFSZ). Nothing on Windows.
+void reportOversizeWrites();
+
+// Standard output and standard error as the user's console sees them. A
+// Windows console shows text written through its wide-character interface
+// in any code page; a file, a pipe or a terminal elsewhere takes bytes.
+enum class StandardStream { Output, Error };
+bool isWindowsConsole(StandardStream stream);
+// Writes text to the Windows console of stream; false when it cannot.
+bool writeWindowsConsole(StandardStream stream, QStringView text);
 
 // Whether path names one of Windows' devices rather than a file: the last
 // part of the path, up to its first "." or ":" and without trailing blanks,

@@ -92,6 +92,19 @@ public:
                 socket->abort();
         }
         FHeldSockets.clear();
+        FHeldRest.clear();
+    }
+    // Sends the rest of every held answer and ends its connection.
+    void releaseHeld()
+    {
+        for (const QPointer<QTcpSocket> &socket : std::as_const(FHeldSockets)) {
+            if (socket) {
+                socket->write(FHeldRest.value(socket.data()));
+                socket->disconnectFromHost();
+            }
+        }
+        FHeldSockets.clear();
+        FHeldRest.clear();
     }
 
     // The head (request line and headers) of the last request whose path
@@ -171,6 +184,7 @@ private:
         if (const auto held = FHeld.constFind(path); held != FHeld.cend()) {
             socket->write(response.left(*held));
             FHeldSockets << socket;
+            FHeldRest.insert(socket, response.mid(*held));
             return;
         }
         socket->write(response);
@@ -182,6 +196,7 @@ private:
     QHash<QByteArray, QList<QByteArray>> FResponses;
     QHash<QByteArray, qsizetype> FHeld;
     QList<QPointer<QTcpSocket>> FHeldSockets;
+    QHash<QTcpSocket *, QByteArray> FHeldRest;
     QHash<QTcpSocket *, QByteArray> FPending;
     QList<QByteArray> FRequests;
 };

@@ -4,7 +4,10 @@
 # "[qt-%{type}] %{message}" (set by the test), so a line that merely contains
 # "error" is no failure.
 #
-#   cmake -DPROGRAM=<tavo> -P RunStartup.cmake
+#   cmake -DPROGRAM=<tavo> [-DSCRATCH=<folder>] -P RunStartup.cmake
+#
+# With SCRATCH the program runs with that (emptied) folder as its temporary
+# folder, which it must leave empty: its own runtime folder goes at the end.
 #
 # Not counted: the off-screen platform's notice that it has no window system
 # to hand a window's size limits to (every fixed-size window gets it there,
@@ -14,10 +17,22 @@ cmake_minimum_required(VERSION 3.25)
 set(not_ours
   "[qt-warning] This plugin does not support propagateSizeHints()")
 
-execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+set(env "")
+if(SCRATCH)
+  file(REMOVE_RECURSE "${SCRATCH}")
+  file(MAKE_DIRECTORY "${SCRATCH}")
+  set(env ${CMAKE_COMMAND} -E env TMPDIR=${SCRATCH})
+endif()
+execute_process(COMMAND ${env} "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 
 set(failures "")
+if(SCRATCH)
+  file(GLOB left LIST_DIRECTORIES true "${SCRATCH}/*" "${SCRATCH}/.*")
+  if(left)
+    list(APPEND failures "left behind: ${left}")
+  endif()
+endif()
 if(NOT status EQUAL 0)
   list(APPEND failures "exit status ${status}")
 endif()

@@ -4,6 +4,7 @@
 #include "common/TavoError.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QTranslator>
 #include <QTreeView>
 #include <QSignalSpy>
@@ -84,6 +86,7 @@ private slots:
     void download();
     void retryOfFormIsPlainGet();
     void progressAndCancel();
+    void twoDownloadsInOneFolder();
     void fullDiskKeepsOldFile();
     void saveDialogAddsSuffix_data();
     void saveDialogAddsSuffix();
@@ -94,6 +97,8 @@ private:
     QByteArray FCsv;
     QTemporaryDir FFiles;
     QString FPageFile;
+    qint64 FEndedPid = 0; // of a process that has ended
+    QString FHostTag;     // this machine in a download's temporary name
 };
 
 void TestBrowser::initTestCase()
@@ -124,6 +129,17 @@ void TestBrowser::initTestCase()
                                "<script>new Image().src = '/seen?' + "
                                "Intl.DateTimeFormat().resolvedOptions().locale;</script>"));
     QVERIFY(FServer.start());
+
+    // This test program again, only to list its functions and end.
+    QProcess ended;
+    ended.setStandardOutputFile(QProcess::nullDevice());
+    ended.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+    QVERIFY(ended.waitForStarted());
+    FEndedPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    QVERIFY(FEndedPid > 0);
+    FHostTag = QString::fromLatin1(
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
 
     QVERIFY(FFiles.isValid());
     FPageFile = QDir(FFiles.path()).filePath(QStringLiteral("page.html"));
@@ -320,13 +336,21 @@ void TestBrowser::download_data()
     QTest::newRow("server error")
         << "/server-error.html" << "data.csv" << old << none << false << QStringLiteral("サーバーでエラーが起きました")
         << QStringList{"data.csv"};
-    // Only names of this program's downloads go; look-alikes stay.
-    QTest::newRow("leftovers of a crash removed")
+    // A download's temporary name carries its writer, "<pid>-<host>-<8 hex>"
+    // (host: the first 8 hex digits of the SHA-1 of the machine's name).
+    // Only those of this machine's ended processes go: a running process's
+    // (here this one's), another machine's, look-alikes and names that say
+    // nothing of their writer stay.
+    const QString ended = QStringLiteral("%1-%2-0123abcd").arg(FEndedPid).arg(FHostTag);
+    const QString running = QStringLiteral("%1-%2-0123abcd").arg(QCoreApplication::applicationPid()).arg(FHostTag);
+    const QString otherHost = QStringLiteral("%1-%2-0123abcd").arg(FEndedPid).arg(FHostTag == "00000000" ? "00000001" : "00000000");
+    const QStringList kept{"data.csv." + running + ".part.download", "data.csv." + otherHost + ".part",
+                           "data.csv." + ended.toUpper() + ".part", "data.csv." + ended + ".part.txt",
+                           "data.csv.0123456789ab.part.download", "data.csv.part"};
+    QTest::newRow("leftovers of ended downloads removed")
         << "/" << "data.csv" << old
-        << QStringList{"data.csv.0123456789ab.part.download", "tokyo.csv.0123456789ab.part", "data.csv.part",
-                       "data.csv.0123456789AB.part", "data.csv.0123456789ab.part.txt"}
-        << true << QString()
-        << QStringList{"data.csv", "data.csv.0123456789AB.part", "data.csv.0123456789ab.part.txt", "data.csv.part"};
+        << (QStringList(kept) << "data.csv." + ended + ".part.download" << "tokyo.csv." + ended + ".part")
+        << true << QString() << (QStringList(kept) << "data.csv");
     QTest::newRow("link to a new window")
         << "/blank-link.html" << "data.csv" << old << none << true << QString() << QStringList{"data.csv"};
     QTest::newRow("form sent to a new window")
@@ -379,6 +403,7 @@ void TestBrowser::download()
     QCOMPARE(result.at(0).toString(), choice.isEmpty() ? QString() : dir.filePath(choice));
     QVERIFY(!host.downloading());
 
+    files.sort();
     QStringList found = entries(dir.path());
     if (found.contains(QStringLiteral("sub")))
         for (const QString &name : entries(dir.filePath(QStringLiteral("sub"))))
@@ -460,6 +485,52 @@ void TestBrowser::progressAndCancel()
     QVERIFY(!host.downloading());
     QVERIFY(!cancel->isVisible());
     FServer.cutHeld();
+}
+
+// Two downloads into one folder at once, each from its own browser (as two
+// copies of the program make them): the one that starts second leaves the
+// first one's temporary file alone, and both end in their files.
+void TestBrowser::twoDownloadsInOneFolder()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(QDir(work.path()).canonicalPath());
+    const CurrentDir inWork(dir.path());
+    const QByteArray tokyo = fixture("jma-daily-max-separate.csv");
+    const QByteArray first = httpResponse(csvHeaders(), FCsv), second = httpResponse(csvHeaders(), tokyo);
+    FServer.serveHeld("/first.csv", first, first.size() - FCsv.size() / 2);
+    FServer.serveHeld("/second.csv", second, second.size() - tokyo.size() / 2);
+    FServer.serve("/first.html", pageLinkingTo("/first.csv"));
+    FServer.serve("/second.html", pageLinkingTo("/second.csv"));
+
+    BrowserHost one, two;
+    BrowserHost::setSaveDialog([&](QWidget *parent, const QString &) {
+        return dir.filePath(parent == &one ? QStringLiteral("data.csv") : QStringLiteral("tokyo.csv"));
+    });
+    QSignalSpy oneFinished(&one, &BrowserHost::downloadFinished), twoFinished(&two, &BrowserHost::downloadFinished);
+    for (BrowserHost *host : {&one, &two}) {
+        host->resize(400, 300);
+        host->show();
+    }
+    one.navigate(FServer.url(QStringLiteral("/first.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(one.downloading() && entries(dir.path()).size() == 1, 30'000);
+    const QStringList firstPartial = entries(dir.path());
+    QVERIFY2(firstPartial.first().startsWith(QStringLiteral("data.csv.")), qPrintable(firstPartial.first()));
+
+    two.navigate(FServer.url(QStringLiteral("/second.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(two.downloading() && entries(dir.path()).size() == 2, 30'000);
+    QVERIFY(entries(dir.path()).contains(firstPartial.first()));
+    QVERIFY(oneFinished.isEmpty() && twoFinished.isEmpty());
+
+    FServer.releaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(oneFinished.size() == 1 && twoFinished.size() == 1, 30'000);
+    QVERIFY2(oneFinished.at(0).at(1).toBool(), qPrintable(oneFinished.at(0).at(2).toString()));
+    QVERIFY2(twoFinished.at(0).at(1).toBool(), qPrintable(twoFinished.at(0).at(2).toString()));
+    QCOMPARE(entries(dir.path()), (QStringList{"data.csv", "tokyo.csv"}));
+    QFile data(dir.filePath(QStringLiteral("data.csv"))), other(dir.filePath(QStringLiteral("tokyo.csv")));
+    QVERIFY(data.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll(), FCsv);
+    QCOMPARE(other.readAll(), tokyo);
 }
 
 // A folder on a file system too small for the file: the engine stops when

@@ -1,3 +1,4 @@
+#include "CaseBlindFolder.h"
 #include "LoopbackHttp.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
@@ -15,13 +16,16 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -113,6 +117,8 @@ private slots:
     void downloadNoticeNamesImportFile();
     void refusedDownloadKeepsData_data();
     void refusedDownloadKeepsData();
+    void lockedDataKeepsBoth_data();
+    void lockedDataKeepsBoth();
     void closingDuringDownloadAsks();
     void cancelByKeyFromPage();
     void tabOrderWithPage();
@@ -356,50 +362,76 @@ void TestBrowserRoad::downloadNoticeNamesImportFile()
 
 // data.csv is the user's data: a download that ends in anything ﾃﾞｰﾀ読込
 // does not read leaves it byte for byte, the box says why, and no notice
-// says it can be read.
+// says it can be read. The check knows data.csv by what it is: also saved
+// through a linked folder, or in other capitals where the file system
+// ignores case (as on Windows and macOS), also before there is a data.csv.
 void TestBrowserRoad::refusedDownloadKeepsData_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::addColumn<bool>("folder"); // data.csv is a folder that the file cannot replace
-    QTest::addColumn<QStringList>("said"); // what the error box says, in this order
-    const QString dataFile = QDir::toNativeSeparators(QDir(FWorkPath).filePath(QStringLiteral("data.csv")));
+    QTest::addColumn<bool>("caseBlind"); // in a folder whose file system ignores case
+    QTest::addColumn<QString>("saveAs");  // in the working folder
+    QTest::addColumn<bool>("existing");   // the user's data.csv is there
+    QTest::addColumn<QStringList>("said"); // what the error box says, in this order; %1: the folder
+    const QString dataFile = QStringLiteral("%1") + QDir::separator() + QStringLiteral("data.csv");
+    const auto refused = [](const QString &target, bool existing) {
+        return QStringList{
+            (existing ? QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」を置き換えていません。"
+                                       "元のファイルはそのままです。")
+                      : QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」として保存していません。"))
+                .arg(target),
+            QStringLiteral("サーバーが返したのは 81 バイトの HTML ページで、気象庁の CSV ではありません。"),
+            QStringLiteral("ダウンロードした内容"), QStringLiteral("ダウンロードした内容は残していません。")};
+    };
+    const QString sep = QDir::separator();
     QTest::newRow("page that the import refuses")
-        << "/page.html" << false
-        << QStringList{QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」を置き換えていません。"
-                                      "元のファイルはそのままです。").arg(dataFile),
-                       QStringLiteral("サーバーが返したのは 81 バイトの HTML ページで、気象庁の CSV ではありません。"),
-                       QStringLiteral("ダウンロードした内容"), QStringLiteral("ダウンロードした内容は残していません。")};
+        << "/page.html" << false << "data.csv" << true << refused(dataFile, true);
     QTest::newRow("cut, the engine's retry answered with a page")
-        << "/form.html" << false
+        << "/form.html" << false << "data.csv" << true
         << QStringList{QStringLiteral("「%1」へのダウンロードに失敗しました（通信が途中で切れました。5,852 / 14,630 "
                                       "バイトで途切れています）。元のファイルはそのままです。").arg(dataFile)};
-    // Stands for any file that cannot be replaced (on Windows, one that
-    // another program holds open).
-    QTest::newRow("rename fails")
-        << "/" << true
-        << QStringList{QStringLiteral("ダウンロードしたファイルを「%1」として保存できませんでした: "
-                                      "ファイルではなくフォルダーです。ファイルは保存していません。").arg(dataFile)};
+    QTest::newRow("page saved through a linked folder")
+        << "/page.html" << false << "linked/data.csv" << true
+        << refused("%1" + sep + "linked" + sep + "data.csv", true);
+    QTest::newRow("page saved as Data.csv where case is ignored")
+        << "/page.html" << true << "Data.csv" << true << refused("%1" + sep + "Data.csv", true);
+    QTest::newRow("page saved as DATA.CSV before any data, where case is ignored")
+        << "/page.html" << true << "DATA.CSV" << false << refused("%1" + sep + "DATA.CSV", false);
 }
 
 void TestBrowserRoad::refusedDownloadKeepsData()
 {
     QFETCH(QString, page);
-    QFETCH(bool, folder);
+    QFETCH(bool, caseBlind);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, existing);
     QFETCH(QStringList, said);
+    std::optional<CaseBlindFolder> blind;
+    std::optional<CurrentDir> inBlind;
+    if (caseBlind) {
+        blind.emplace();
+        if (blind->path().isEmpty())
+            QSKIP("no folder that ignores case: needs root, a loop device and exFAT's tools");
+        inBlind.emplace(blind->path());
+    }
+    const QDir work = QDir::current();
     const QByteArray csv = fixture("jma-daily-max-combined.csv");
     FServer.serve("/cut.csv", QList<QByteArray>{httpResponse(csvHeaders(), csv.left(csv.size() * 2 / 5), csv.size()),
                                                 httpResponse("Content-Type: text/html\r\n", "<p>Error</p>")});
-    const QDir work(FWorkPath);
-    const QString dataFile = work.filePath(QStringLiteral("data.csv"));
+    QStringList before;
+    // The link goes as a link: a removal through it would empty the folder.
+    const QString link = work.filePath(QStringLiteral("linked"));
+    const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
+    if (saveAs.startsWith(QStringLiteral("linked/"))) {
+        QVERIFY(QFile::link(work.path(), link));
+        before << QStringLiteral("linked");
+    }
     // The user's good data, 30 days of it.
     const QByteArray good = csv.left(csv.indexOf("2024/2/1"));
-    if (folder) {
-        QVERIFY(work.mkdir(QStringLiteral("data.csv")));
-        writeTestFile(work.filePath(QStringLiteral("data.csv/keep.txt")), good);
-    } else {
-        writeTestFile(dataFile, good);
+    if (existing) {
+        writeTestFile(work.filePath(QStringLiteral("data.csv")), good);
+        before << QStringLiteral("data.csv");
     }
-    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    BrowserHost::setSaveDialog([work, saveAs](QWidget *, const QString &) { return work.filePath(saveAs); });
     QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
 
     fetch(FServer.url(page));
@@ -409,21 +441,96 @@ void TestBrowserRoad::refusedDownloadKeepsData()
     QCOMPARE(FBoxes->errors.size(), 1);
     qsizetype at = 0;
     for (const QString &part : said) {
-        at = FBoxes->errors[0].indexOf(part, at);
-        QVERIFY2(at >= 0, qPrintable(part + QStringLiteral("\n--- in ---\n") + FBoxes->errors[0]));
+        const QString text = part.contains(QLatin1String("%1")) ? part.arg(QDir::toNativeSeparators(work.path())) : part;
+        at = FBoxes->errors[0].indexOf(text, at);
+        QVERIFY2(at >= 0, qPrintable(text + QStringLiteral("\n--- in ---\n") + FBoxes->errors[0]));
     }
     QVERIFY2(!FBoxes->errors[0].contains(QStringLiteral(".part")), qPrintable(FBoxes->errors[0]));
     QVERIFY(FBoxes->messages.isEmpty());
+    before.sort();
+    QCOMPARE(work.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name), before);
+    if (!existing)
+        return;
+    QCOMPARE(contentOf(work.filePath(QStringLiteral("data.csv"))), good);
+    // And ﾃﾞｰﾀ読込 still reads it.
+    FForm->a07rdB->click();
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました")});
+}
+
+// A data.csv that cannot be replaced, because another program holds it (on
+// Windows, a spreadsheet that has it open) or a folder has its name, costs
+// neither file: the download stays beside it under the first free name, and
+// the box says why and where. A file on which another file system is
+// mounted stands in for a held one here: it cannot be renamed over either.
+void TestBrowserRoad::lockedDataKeepsBoth_data()
+{
+    QTest::addColumn<bool>("folder");      // data.csv is a folder, else a file held by a mount
+    QTest::addColumn<QStringList>("taken"); // free names already used
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("said"); // %1: the folder
+    const QString sep = QDir::separator();
+    const auto held = [&sep](const QString &kept) {
+        return QStringLiteral("「%1%2data.csv」はほかのプログラムが開いているため、置き換えられませんでした。"
+                              "元のファイルはそのままです。\n"
+                              "ダウンロードしたファイルは「%1%2%3」として保存しました。\n"
+                              "Excel などのプログラムで「data.csv」を開いていれば閉じてから、もう一度ダウンロードするか、"
+                              "「%3」の名前を「data.csv」に変えてください。")
+            .arg("%1", sep, kept);
+    };
+    QTest::newRow("held by another program") << false << QStringList() << "data (2).csv" << held("data (2).csv");
+    QTest::newRow("held, the first free name taken")
+        << false << QStringList{"data (2).csv"} << "data (3).csv" << held("data (3).csv");
+    QTest::newRow("a folder in its place")
+        << true << QStringList() << "data (2).csv"
+        << QStringLiteral("ダウンロードしたファイルを「%1%2data.csv」として保存できませんでした: ファイルではなくフォルダーです。\n"
+                          "ダウンロードしたファイルは「%1%2data (2).csv」として保存しました。")
+               .arg("%1", sep);
+}
+
+void TestBrowserRoad::lockedDataKeepsBoth()
+{
+    QFETCH(bool, folder);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, kept);
+    QFETCH(QString, said);
+    const QDir work(FWorkPath);
+    const QString dataFile = work.filePath(QStringLiteral("data.csv"));
+    const QByteArray csv = fixture("jma-daily-max-combined.csv");
+    const QByteArray good = csv.left(csv.indexOf("2024/2/1"));
+    for (const QString &name : taken)
+        writeTestFile(work.filePath(name), "taken\r\n");
+    std::optional<QScopeGuard<std::function<void()>>> unmount;
     if (folder) {
-        QCOMPARE(workEntries(), QStringList{QStringLiteral("data.csv")});
-        QCOMPARE(QDir(dataFile).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("keep.txt")});
+        QVERIFY(work.mkdir(QStringLiteral("data.csv")));
+        writeTestFile(work.filePath(QStringLiteral("data.csv/keep.txt")), good);
+    } else {
+        writeTestFile(dataFile, good);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("--bind"), dataFile, dataFile});
+        if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("holding data.csv with a mount on it needs mount --bind (root)");
+        unmount.emplace([dataFile] { QProcess::execute(QStringLiteral("umount"), {dataFile}); });
+    }
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+
+    fetch(FServer.url(QStringLiteral("/")));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+    deliverPosted();
+
+    QCOMPARE(FBoxes->errors, QStringList{said.arg(QDir::toNativeSeparators(FWorkPath))});
+    QVERIFY(FBoxes->messages.isEmpty());
+    QStringList files = QStringList(taken) << QStringLiteral("data.csv") << kept;
+    files.sort();
+    QCOMPARE(workEntries(), files);
+    QCOMPARE(contentOf(work.filePath(kept)), csv);
+    for (const QString &name : taken)
+        QCOMPARE(contentOf(work.filePath(name)), QByteArray("taken\r\n"));
+    if (folder) {
         QCOMPARE(contentOf(work.filePath(QStringLiteral("data.csv/keep.txt"))), good);
         return;
     }
-    QCOMPARE(workEntries(), QStringList{QStringLiteral("data.csv")});
     QCOMPARE(contentOf(dataFile), good);
-    // And ﾃﾞｰﾀ読込 still reads it.
     FForm->a07rdB->click();
     QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました")});
 }

@@ -1,8 +1,10 @@
+#include "CaseBlindFolder.h"
 #include "CsvFixtures.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
 #include "app/tavoU.h"
 #include "data/Dm.h"
+#include "tools/ConsoleDevice.h"
 #include "tools/ForecastCommand.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,7 +32,13 @@
 #endif
 #ifdef Q_OS_LINUX
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -48,6 +57,12 @@ Run forecast(const QStringList &args)
     o.flush();
     e.flush();
     return {status, out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), err};
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 QByteArray year2023()
@@ -169,6 +184,94 @@ private slots:
         QVERIFY(r.lines.isEmpty());
     }
 
+    // --diagram never takes the place of the CSV it reads, of the file the
+    // forecast goes to, of a folder or of anything but a regular file: it is
+    // refused before the import, with status 1, and nothing changes.
+    void diagramRefusals_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("stdoutFile"); // in the folder; empty: a pipe
+        QTest::addColumn<QString>("reason");
+        const QString csvItself = QStringLiteral("読み込む CSV ファイル「data.csv」と同じファイルです（上書きするとデータが失われます）");
+        const QString notRegular = QStringLiteral("通常のファイルではありません（装置やパイプには書き込みません）");
+        QTest::newRow("the CSV") << "data.csv" << "" << csvItself;
+        QTest::newRow("the CSV, spelt another way") << "./sub/../data.csv" << "" << csvItself;
+        QTest::newRow("the CSV through a symbolic link") << "link.png" << "" << csvItself;
+        QTest::newRow("the CSV through a hard link") << "hard.png" << "" << csvItself;
+        QTest::newRow("the CSV in a linked folder") << "linked/data.csv" << "" << csvItself;
+        QTest::newRow("a folder") << "sub" << "" << QStringLiteral("ファイルではなくフォルダーです");
+        QTest::newRow("a FIFO") << "fifo" << "" << notRegular;
+        QTest::newRow("a socket") << "socket" << "" << notRegular;
+        // The null device's own node, made in the folder: a fault must not
+        // cost the system its /dev/null.
+        QTest::newRow("a device") << "null" << "" << notRegular;
+        QTest::newRow("standard output, a pipe") << "/dev/stdout" << "" << notRegular;
+        QTest::newRow("standard output, a file") << "/dev/stdout" << "out.txt"
+                                                 << QStringLiteral("予想を書き出している標準出力と同じファイルです");
+        QTest::newRow("the file standard output goes to") << "out.txt" << "out.txt"
+                                                          << QStringLiteral("予想を書き出している標準出力と同じファイルです");
+    }
+    void diagramRefusals()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("FIFOs, /dev and /dev/stdout are Linux's");
+#else
+        QFETCH(QString, target);
+        QFETCH(QString, stdoutFile);
+        QFETCH(QString, reason);
+        QTemporaryDir work;
+        const QDir folder(work.path());
+        const QByteArray data = year2023();
+        writeTestFile(folder.filePath(QStringLiteral("data.csv")), data);
+        QVERIFY(folder.mkdir(QStringLiteral("sub")));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("data.csv")), folder.filePath(QStringLiteral("link.png"))));
+        QVERIFY(QFile::link(folder.path(), folder.filePath(QStringLiteral("linked"))));
+        QVERIFY(::link(QFile::encodeName(folder.filePath(QStringLiteral("data.csv"))).constData(),
+                       QFile::encodeName(folder.filePath(QStringLiteral("hard.png"))).constData()) == 0);
+        QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("fifo"))).constData(), 0600) == 0);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(folder.filePath(QStringLiteral("socket")));
+        QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+        if (target == QLatin1String("null")
+            && ::mknod(QFile::encodeName(folder.filePath(target)).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        if (!stdoutFile.isEmpty())
+            writeTestFile(folder.filePath(stdoutFile), QByteArray());
+        const QStringList before = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        if (!stdoutFile.isEmpty())
+            p.setStandardOutputFile(folder.filePath(stdoutFile));
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", target, "data.csv"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        // Only the message: nothing was imported, trained or printed.
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+                 QStringLiteral("tavo-forecast: 図をファイル「%1」に保存できません: %2\n").arg(target, reason));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        if (!stdoutFile.isEmpty())
+            QCOMPARE(QFileInfo(folder.filePath(stdoutFile)).size(), 0);
+
+        QFile csv(folder.filePath(QStringLiteral("data.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), data);
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("link.png"))).isSymLink());
+        for (const char *special : {"fifo", "socket"})
+            QVERIFY2(!QFileInfo(folder.filePath(QLatin1String(special))).isFile(), special);
+        if (target == QLatin1String("null"))
+            QVERIFY(!QFileInfo(folder.filePath(target)).isFile());
+#endif
+    }
+
     // The training check on standard error, after the import summary. The
     // two stations give the same verdict from any starting weights, so the
     // test means the same with every C library's rand(): months alternating
@@ -258,8 +361,8 @@ private slots:
     }
 
     // Output that cannot be written whole: the message and status 1, and no
-    // diagram cut short. A file-size limit stands in for a full disk (the
-    // write fails with EFBIG instead of killing the process).
+    // diagram cut short. A file-size limit stands in for a full disk; past
+    // it the write fails with EFBIG, and the program is not killed.
     void outputFailures_data()
     {
         QTest::addColumn<QString>("stdoutFile"); // empty: a pipe
@@ -291,8 +394,10 @@ private slots:
         if (!stdoutFile.isEmpty())
             p.setStandardOutputFile(stdoutFile.startsWith('/') ? stdoutFile : out.filePath(stdoutFile));
         if (sizeLimit > 0) {
+            // As a shell's ulimit -f leaves it: the signal that ends a
+            // process writing past the limit is not ignored for it.
             p.setChildProcessModifier([sizeLimit] {
-                ::signal(SIGXFSZ, SIG_IGN);
+                ::signal(SIGXFSZ, SIG_DFL);
                 const rlimit size{rlim_t(sizeLimit), rlim_t(sizeLimit)};
                 ::setrlimit(RLIMIT_FSIZE, &size);
             });
@@ -312,6 +417,54 @@ private slots:
         if (!diagram.isEmpty())
             QCOMPARE(p.readAllStandardOutput(), QByteArray());
 #endif
+    }
+
+    // Where the file system ignores case (Windows, macOS), the CSV in other
+    // capitals is the CSV.
+    void diagramRefusesTheCsvInAnyCase()
+    {
+        const CaseBlindFolder blind;
+        if (blind.path().isEmpty())
+            QSKIP("no folder that ignores case: needs root, a loop device and exFAT's tools");
+        const QDir folder(blind.path());
+        const QByteArray data = year2023();
+        writeTestFile(folder.filePath(QStringLiteral("data.csv")), data);
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "Data.CSV", "data.csv"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+                 QStringLiteral("tavo-forecast: 図をファイル「Data.CSV」に保存できません: "
+                                "読み込む CSV ファイル「data.csv」と同じファイルです（上書きするとデータが失われます）\n"));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(folder.entryList(QDir::Files), QStringList{"data.csv"});
+        QCOMPARE(contentOf(folder.filePath(QStringLiteral("data.csv"))), data);
+    }
+
+    // A Windows console is given whole characters, wherever the stream's
+    // writes cut the UTF-8 bytes; one that refuses text fails the stream,
+    // which the command reports.
+    void consoleGetsWholeCharacters()
+    {
+        const QString text = QStringLiteral("tavo-forecast: 図をファイル「ｸﾞﾗﾌ.png」に保存できません: ファイルではなくフォルダーです\n");
+        const QByteArray bytes = text.toUtf8();
+        for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
+            QStringList writes;
+            ConsoleDevice console([&writes](QStringView t) {
+                writes << t.toString();
+                return true;
+            });
+            QCOMPARE(console.write(bytes.left(cut)), cut);
+            QCOMPARE(console.write(bytes.mid(cut)), bytes.size() - cut);
+            QCOMPARE(writes.join(QString()), text);
+            for (const QString &w : writes)
+                QVERIFY2(!w.contains(QChar::ReplacementCharacter), qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        }
+        ConsoleDevice refusing([](QStringView) { return false; });
+        QTextStream out(&refusing);
+        out << text;
+        out.flush();
+        QCOMPARE(out.status(), QTextStream::WriteFailed);
     }
 
     // The real process: out of memory ends it with the window's message and

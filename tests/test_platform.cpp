@@ -1,16 +1,63 @@
 // The platform unit's rules that can be checked on any system: which names
-// Windows takes for its devices, and what openRegularFile makes of them.
+// Windows takes for its devices, and what openRegularFile makes of them;
+// which paths name one file, moving a file without replacing another, and
+// whether a process runs.
+#include "CaseBlindFolder.h"
 #include "TestFiles.h"
 #include "common/Platform.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
 
 class TestPlatform : public QObject {
     Q_OBJECT
 
+    QTemporaryDir FDir;
+    std::optional<CaseBlindFolder> FCaseBlind;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        const QDir dir(FDir.path());
+        writeTestFile(dir.filePath(QStringLiteral("data.csv")), "2024/7/1,29.4,8,1\n");
+        writeTestFile(dir.filePath(QStringLiteral("other.csv")), "2024/7/1,29.4,8,1\n");
+        QVERIFY(dir.mkdir(QStringLiteral("sub")));
+#ifdef Q_OS_UNIX
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("data.csv")), dir.filePath(QStringLiteral("link.csv"))));
+        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("linked"))));
+        QVERIFY(::link(QFile::encodeName(dir.filePath(QStringLiteral("data.csv"))).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("hard.csv"))).constData()) == 0);
+#endif
+        FCaseBlind.emplace();
+        if (!FCaseBlind->path().isEmpty()) {
+            const QDir blind(FCaseBlind->path());
+            writeTestFile(blind.filePath(QStringLiteral("data.csv")), "2024/7/1,29.4,8,1\n");
+            writeTestFile(blind.filePath(QStringLiteral("other.csv")), "2024/7/1,29.4,8,1\n");
+            QVERIFY(blind.mkdir(QStringLiteral("sub")));
+        }
+    }
+    void cleanupTestCase() { FCaseBlind.reset(); }
+
     // Names as Microsoft's "Naming Files, Paths, and Namespaces" lists them.
     void windowsDeviceNames_data()
     {
@@ -46,6 +93,129 @@ private slots:
     {
         QFETCH(QString, path);
         QTEST(platform::isWindowsDeviceName(path), "device");
+    }
+
+    // Two paths name one file when the system says so, however they are
+    // spelt; names in another case are one file only where the file system
+    // ignores case (here it heeds it: Linux's own file systems).
+    void sameFile_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("one path") << "data.csv" << "data.csv" << true;
+        QTest::newRow("another spelling") << "./sub/../data.csv" << "data.csv" << true;
+        QTest::newRow("a missing file, twice") << "new.csv" << "sub/../new.csv" << true;
+        QTest::newRow("another file") << "other.csv" << "data.csv" << false;
+        QTest::newRow("the name in another folder") << "sub/data.csv" << "data.csv" << false;
+        QTest::newRow("in a missing folder") << "nowhere/data.csv" << "data.csv" << false;
+#ifdef Q_OS_UNIX
+        QTest::newRow("symbolic link") << "link.csv" << "data.csv" << true;
+        QTest::newRow("hard link") << "hard.csv" << "data.csv" << true;
+        QTest::newRow("linked folder") << "linked/data.csv" << "data.csv" << true;
+        QTest::newRow("linked folder, missing file") << "linked/new.csv" << "new.csv" << true;
+        QTest::newRow("linked folder itself") << "linked" << "." << true;
+#endif
+#ifdef Q_OS_LINUX
+        QTest::newRow("another case") << "DATA.csv" << "data.csv" << false;
+        QTest::newRow("another case, missing") << "New.csv" << "new.csv" << false;
+#endif
+    }
+    void sameFile()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        const CurrentDir inDir(FDir.path());
+        QTEST(platform::sameFile(a, b), "same");
+        QTEST(platform::sameFile(b, a), "same");
+    }
+
+    // Where the file system ignores case, names that differ only in case
+    // are one file, also before it exists.
+    void sameFileWhereCaseIsIgnored_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("capitals") << "DATA.CSV" << "data.csv" << true;
+        QTest::newRow("first capital") << "Data.csv" << "data.csv" << true;
+        QTest::newRow("missing, capitals") << "NEW.CSV" << "new.csv" << true;
+        QTest::newRow("missing, a letter beyond ASCII") << "ÄRGER.csv" << "ärger.csv" << true;
+        QTest::newRow("another file") << "OTHER.csv" << "data.csv" << false;
+        QTest::newRow("another folder") << "SUB/data.csv" << "data.csv" << false;
+        QTest::newRow("the folder in another case") << "SUB/x.csv" << "sub/X.csv" << true;
+    }
+    void sameFileWhereCaseIsIgnored()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        if (FCaseBlind->path().isEmpty())
+            QSKIP("no folder that ignores case: needs root, a loop device and exFAT's tools");
+        const CurrentDir inDir(FCaseBlind->path());
+        QTEST(platform::sameFile(a, b), "same");
+        QTEST(platform::sameFile(b, a), "same");
+        // Looking changed nothing there.
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"data.csv", "other.csv", "sub"}));
+    }
+
+    // A file moves to a free name only; a taken one (in any case, where the
+    // file system ignores case) keeps both files as they were.
+    void moveFileNoReplace_data()
+    {
+        QTest::addColumn<bool>("caseBlind");
+        QTest::addColumn<QString>("taken"); // a file already there; empty: none
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("free name") << false << "" << "data (2).csv" << true;
+        QTest::newRow("taken name") << false << "data (2).csv" << "data (2).csv" << false;
+        QTest::newRow("free name, exFAT") << true << "" << "data (2).csv" << true;
+        QTest::newRow("taken name, exFAT") << true << "data (2).csv" << "data (2).csv" << false;
+        QTest::newRow("taken in another case, exFAT") << true << "DATA (2).CSV" << "data (2).csv" << false;
+    }
+    void moveFileNoReplace()
+    {
+        QFETCH(bool, caseBlind);
+        QFETCH(QString, taken);
+        QFETCH(QString, to);
+        QFETCH(bool, moved);
+        if (caseBlind && FCaseBlind->path().isEmpty())
+            QSKIP("no folder that ignores case: needs root, a loop device and exFAT's tools");
+        QTemporaryDir scratch(caseBlind ? FCaseBlind->path() + QStringLiteral("/move-XXXXXX") : QString());
+        QVERIFY(scratch.isValid());
+        const QDir dir(scratch.path());
+        writeTestFile(dir.filePath(QStringLiteral("download.part")), "new\r\n");
+        if (!taken.isEmpty())
+            writeTestFile(dir.filePath(taken), "old\r\n");
+
+        const std::error_code error =
+            platform::moveFileNoReplace(dir.filePath(QStringLiteral("download.part")), dir.filePath(to));
+        QCOMPARE(bool(error), !moved);
+        if (moved) {
+            QCOMPARE(dir.entryList(QDir::Files), QStringList{to});
+            QCOMPARE(contentOf(dir.filePath(to)), QByteArray("new\r\n"));
+        } else {
+            QVERIFY2(error == std::errc::file_exists, error.message().c_str());
+            QCOMPARE(dir.entryList(QDir::Files, QDir::Name), (QStringList{taken, QStringLiteral("download.part")}));
+            QCOMPARE(contentOf(dir.filePath(taken)), QByteArray("old\r\n"));
+            QCOMPARE(contentOf(dir.filePath(QStringLiteral("download.part"))), QByteArray("new\r\n"));
+        }
+    }
+
+    void processRunning()
+    {
+        QVERIFY(platform::processRunning(QCoreApplication::applicationPid()));
+        // This test program again, only to list its functions and end.
+        QProcess child;
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+        QVERIFY(child.waitForStarted());
+        const qint64 pid = child.processId();
+        QVERIFY(platform::processRunning(pid) || child.state() == QProcess::NotRunning);
+        QVERIFY(child.waitForFinished());
+        QVERIFY(!platform::processRunning(pid));
+        QVERIFY(!platform::processRunning(0));
+        QVERIFY(!platform::processRunning(-1));
     }
 
     // On Windows a device name is refused unopened; elsewhere it is an

@@ -10,12 +10,15 @@
 #include "browser/BrowserHost.h"
 #include "data/Dm.h"
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -43,7 +46,9 @@
 #include <QTemporaryDir>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 #include <QValueAxis>
 
 #include <cmath>
@@ -463,6 +468,145 @@ private slots:
         // Had the flag been drawn, the bar would differ.
         form->a00P->setCaption(QStringLiteral("a00P"));
         QVERIFY(form->a00P->grab().toImage() != *spy.bar);
+    }
+
+    // Clicks that come before the first frame, before the set-up that waits
+    // for it, do what their buttons say: the store and the address are made
+    // first.
+    void clicksBeforeTheFirstPaint_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("said");  // messages, then errors (prefixed "error: ")
+        const QString noModule = QStringLiteral("error: ブラウザのモジュールが見つからないため、ページを開けません。");
+        QTest::newRow("ﾃﾞｰﾀ読込") << QStringList{"a07rdB"} << QStringList{"366件  読込を終了しました"};
+        QTest::newRow("ﾃﾞｰﾀ読込 and 学習")
+            << QStringList{"a07rdB", "a02lnb"} << QStringList{"366件  読込を終了しました", "366件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"};
+        QTest::newRow("学習 first") << QStringList{"a02lnb"} << QStringList{"ﾃﾞｰﾀの読込をお願いします｡"};
+        // Without the engine's module the address is checked and then the
+        // module looked for: the error names the module, not the address.
+        QTest::newRow("ﾃﾞｰﾀ取得") << QStringList{"a01rdb"} << QStringList{noModule};
+        QTest::newRow("気温予測") << QStringList{"a03ysB"} << QStringList();
+    }
+    void clicksBeforeTheFirstPaint()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, said);
+        QTemporaryDir noModule;
+        BrowserHost::setModuleDirectory(noModule.path());
+        const auto restore = qScopeGuard([] { BrowserHost::setModuleDirectory({}); });
+        writeData(kHeader + seasons(QDate(2023, 1, 1), 366));
+        // The window as the program makes it.
+        globals.reset();
+        form = std::make_unique<TtavoF>();
+        globals.emplace(form.get(), module.get());
+        form->linkDataSource(*module);
+        form->setTrainingSeed(7);
+        form->setToday([] { return kToday; });
+        struct FirstPaint : QObject {
+            bool painted = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                painted = painted || event->type() == QEvent::Paint;
+                return false;
+            }
+        } spy;
+        form->installEventFilter(&spy);
+        QStringList shown;
+        QList<bool> paintedAtBox;
+        onMessage = [&](const QString &text) {
+            shown << text;
+            paintedAtBox << spy.painted;
+        };
+        for (const QString &name : buttons)
+            QMetaObject::invokeMethod(static_cast<QPushButton *>(control(*form, name)), &QPushButton::click,
+                                      Qt::QueuedConnection);
+        form->show();
+        QTRY_VERIFY(spy.painted && form->a00P->caption().isEmpty());
+        for (const QString &e : std::as_const(errors))
+            shown << QStringLiteral("error: ") + e;
+        // Then the training check may warn: its verdict is not the point here.
+        QVERIFY2(shown.size() == said.size() || (buttons.contains(QStringLiteral("a02lnb")) && shown.size() == said.size() + 1
+                                                 && shown.last().startsWith(QStringLiteral("この予想は信頼できません"))),
+                 qPrintable(shown.join('\n')));
+        for (qsizetype i = 0; i < said.size(); ++i)
+            QVERIFY2(shown[i].startsWith(said[i]), qPrintable(shown[i]));
+        // The commands ran before the first frame (the warning's box comes
+        // once the run has let the window paint).
+        QVERIFY(!paintedAtBox.mid(0, said.size()).contains(true));
+        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"));
+        if (buttons.contains(QStringLiteral("a07rdB")))
+            QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
+        QCOMPARE(bool(form->network()), buttons.contains(QStringLiteral("a07rdB")) && buttons.contains(QStringLiteral("a02lnb")));
+    }
+
+    // Asking to close the window while the network trains ends the program
+    // once the run is over, whether a warning follows or not; a click on
+    // another command meanwhile runs after it. The boxes here run a modal
+    // loop as the real ones do, which drops what the window is asked while
+    // they are up; the requests come as the window system sends them.
+    void closeDuringTraining_data()
+    {
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<QString>("request"); // "close box", or the name of a button clicked
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("close box, a warning follows") << true << "close box" << true;
+        QTest::newRow("close box, no warning") << false << "close box" << true;
+        QTest::newRow("閉じる, a warning follows") << true << "a001clBB" << true;
+        QTest::newRow("閉じる, no warning") << false << "a001clBB" << true;
+        QTest::newRow("気温予測, a warning follows") << true << "a03ysB" << false;
+    }
+    void closeDuringTraining()
+    {
+        QFETCH(bool, warning);
+        QFETCH(QString, request);
+        QFETCH(bool, closed);
+        // The stations of trainingWarningAfterTheDrawing: one no network can
+        // learn, one every network learns.
+        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, [warning](int i) {
+                      return warning ? (QDate(2023, 1, 1).addDays(i).month() % 2 ? 35 : -5)
+                                     : int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
+                  }));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        form->a07rdB->click();
+        QWindow *window = form->windowHandle();
+        const auto ask = [&] {
+            if (request == QLatin1String("close box")) {
+                QWindowSystemInterface::handleCloseEvent(window);
+                return;
+            }
+            QWidget *b = control(*form, request);
+            const QPointF at = b->mapTo(form.get(), b->rect().center());
+            const QPointF global = form->mapToGlobal(at);
+            QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress);
+            QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease);
+        };
+        onMessage = [&](const QString &text) {
+            QDialog box(form.get());
+            box.setModal(true);
+            QTimer::singleShot(0, &box, [&box] {
+                QCoreApplication::processEvents();
+                box.accept();
+            });
+            box.exec();
+            // The user asks while the run that follows this box goes on.
+            if (text.endsWith(QStringLiteral("ﾄﾚｰﾆﾝｸﾞ開始")))
+                ask();
+        };
+        messages.clear();
+        form->a02lnb->click();
+        QCOMPARE(messages.size(), warning ? 2 : 1);
+        QVERIFY(form->network());
+        if (closed) {
+            QTRY_VERIFY(!form->isVisible());
+        } else {
+            QTRY_COMPARE(form->Series1->count(), 366);
+            QVERIFY(form->isVisible());
+        }
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
     // The program applies its style sheet after the first frame. It styles

@@ -6,6 +6,7 @@
 #include "common/TavoError.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <exception>
@@ -108,10 +109,52 @@ QString writeFailure(const QString &fallback)
     return why ? platform::systemErrorText(why) : fallback;
 }
 
-// The drawing as a PNG, written whole or not at all: into a temporary file
-// beside it that replaces the file only once everything is written.
-void saveDiagram(TVelFann &net, const QString &path)
+// Why the drawing must not be written to path, or an empty text: the CSV
+// it reads (however the name is spelt), the file the forecast goes to, a
+// folder, anything but a regular file (a device, a FIFO: a file written
+// "over" them would take their place), or a folder that is not there.
+QString diagramTargetProblem(const QString &path, const QString &csv, const QTextStream &out)
 {
+    if (platform::sameFile(path, csv))
+        return QStringLiteral("読み込む CSV ファイル「%1」と同じファイルです（上書きするとデータが失われます）").arg(csv);
+    const platform::FileStatus target = platform::fileStatus(path);
+    if (const auto *file = qobject_cast<const QFileDevice *>(out.device()); file && target.kind == platform::FileStatus::Regular) {
+        const platform::FileStatus output = platform::fileStatus(*file);
+        if (output.kind == platform::FileStatus::Regular && output.identity == target.identity)
+            return QStringLiteral("予想を書き出している標準出力と同じファイルです");
+    }
+    switch (target.kind) {
+    case platform::FileStatus::Regular:
+        return {};
+    case platform::FileStatus::Directory:
+        return platform::systemErrorText(std::make_error_code(std::errc::is_a_directory));
+    case platform::FileStatus::Other:
+        return QStringLiteral("通常のファイルではありません（装置やパイプには書き込みません）");
+    case platform::FileStatus::Missing:
+        break;
+    }
+    if (target.error != std::errc::no_such_file_or_directory)
+        return platform::systemErrorText(target.error);
+    const platform::FileStatus folder = platform::fileStatus(QFileInfo(path).absolutePath());
+    if (folder.kind == platform::FileStatus::Missing)
+        return platform::systemErrorText(folder.error);
+    if (folder.kind != platform::FileStatus::Directory)
+        return platform::systemErrorText(std::make_error_code(std::errc::not_a_directory));
+    return {};
+}
+
+void checkDiagramTarget(const QString &path, const QString &csv, const QTextStream &out)
+{
+    if (const QString problem = diagramTargetProblem(path, csv, out); !problem.isEmpty())
+        throw TavoError(QStringLiteral("図をファイル「%1」に保存できません: %2").arg(path, problem));
+}
+
+// The drawing as a PNG, written whole or not at all: into a temporary file
+// beside it that replaces the file only once everything is written. The
+// target is looked at again: it may have changed while the network trained.
+void saveDiagram(TVelFann &net, const QString &path, const QString &csv, const QTextStream &out)
+{
+    checkDiagramTarget(path, csv, out);
     QImage bmp;
     net.CreateNeuronBmp(bmp);
     QSaveFile file(path);
@@ -250,6 +293,10 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
             return kExitUsage;
         }
 
+        // Refused before the work, not after a training run.
+        if (!o.diagram.isEmpty())
+            checkDiagramTarget(o.diagram, o.csv, out);
+
         Tdm dm;
         dm.createTable();
         dm.openView();
@@ -268,7 +315,7 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
             err << trainingWarning(check) << '\n';
         err.flush();
         if (!o.diagram.isEmpty())
-            saveDiagram(*net, o.diagram);
+            saveDiagram(*net, o.diagram, o.csv, out);
         for (const ForecastPoint &p : forecastYear(*net, o.from))
             out << p.date.toString(Qt::ISODate) << ',' << QString::number(p.temperature, 'f', 2) << '\n';
         platform::clearLastSystemError();
