@@ -1,6 +1,7 @@
 #include "data/CsvImport.h"
 #include "data/AgencyHeader.h"
 #include "data/CsvLine.h"
+#include "data/FileText.h"
 #include "data/Dm.h"
 #include "common/Platform.h"
 #include "common/TavoError.h"
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -95,15 +98,20 @@ private:
     bool FDone = false;
 };
 
-// "欠測 3件・空行 2行": the lines skipped, empty when none were.
-QString skippedText(const ImportSummary &s)
+// "欠測 3件・資料不足値 2件・空行 2行": what was left out, empty when nothing was.
+QString leftOutText(const ImportSummary &s)
 {
-    QStringList skipped;
-    if (s.missing > 0)
-        skipped << QStringLiteral("欠測 %1件").arg(s.missing);
-    if (s.blank > 0)
-        skipped << QStringLiteral("空行 %1行").arg(s.blank);
-    return skipped.join(QStringLiteral("・"));
+    QStringList parts;
+    const auto add = [&parts](std::int32_t n, const char16_t *what, const char16_t *unit) {
+        if (n > 0)
+            parts << QStringLiteral("%1 %2%3").arg(QString::fromUtf16(what)).arg(n).arg(QString::fromUtf16(unit));
+    };
+    add(s.missing, u"欠測", u"件");
+    add(s.notObserved, u"観測なし", u"件");
+    add(s.doubtful, u"疑問値", u"件");
+    add(s.tooLittleData, u"資料不足値", u"件");
+    add(s.blank, u"空行", u"行");
+    return parts.join(QStringLiteral("・"));
 }
 
 // A line end of CR alone: the whole file then reads as a few long lines.
@@ -116,56 +124,202 @@ bool hasLoneCr(std::string_view data)
     return false;
 }
 
-// A file that read without a fault but gave no record: say why.
-TavoError noDataLines(const QString &displayName, std::int64_t lines, const ImportSummary &s, std::string_view data)
+// A file that read without a fault but gave no record: say why. firstDay
+// is the number of the first line with a date, 0 when there is none;
+// leftOut what was left out from there on.
+TavoError noDataLines(const QString &displayName, std::int64_t lines, std::int64_t firstDay,
+                      const ImportSummary &leftOut, std::string_view data)
 {
     QString why;
     if (lines == 0)
         why = QStringLiteral("ファイルが空です");
     else if (hasLoneCr(data))
         why = QStringLiteral("行末が CR だけです。行は LF か CRLF で区切られている必要があります");
-    else if (lines <= kHeaderLines)
-        why = QStringLiteral("先頭の %1 行は見出しで、日ごとの行は %2 行目からです")
-                  .arg(QString::number(kHeaderLines), QString::number(kHeaderLines + 1));
+    else if (firstDay == 0)
+        why = QStringLiteral("日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です");
     else
-        why = QStringLiteral("%1 行目から後は%2だけです").arg(QString::number(kHeaderLines + 1), skippedText(s));
+        why = QStringLiteral("%1 行目から後は%2だけです").arg(QString::number(firstDay), leftOutText(leftOut));
     return TavoError(QStringLiteral("ファイル「%1」にデータの行が見つかりません（全 %2 行）\n%3")
                          .arg(displayName, QString::number(lines), why));
 }
 
-// A BOM, or NUL in at least half of the odd or of the even bytes and in none
-// of the others, within the first kilobyte (of at least 16 bytes): UTF-16,
-// whose data lines would otherwise be refused for their NUL bytes or CRs
-// without saying why.
-bool looksLikeUtf16(std::string_view data)
+enum class WideText { None, Utf16, Utf32 };
+
+// UTF-16 or UTF-32, with or without a byte-order mark, told by the ASCII of
+// data lines (digits, separators, line ends): each such character comes
+// with one or three NUL bytes, always on the same side, in a quarter of the
+// units of the first 4 KB at least. Shift-JIS and UTF-8 never hold a NUL;
+// other bytes (a kanji's 0x67 0x00 in UTF-16) do not matter.
+WideText wideTextOf(std::string_view data)
 {
+    if (data.starts_with(std::string_view("\xff\xfe\0\0", 4)) || data.starts_with(std::string_view("\0\0\xfe\xff", 4)))
+        return WideText::Utf32;
     if (data.starts_with("\xff\xfe") || data.starts_with("\xfe\xff"))
-        return true;
-    const std::size_t n = std::min<std::size_t>(data.size(), 1024) & ~std::size_t(1);
-    if (n < 16)
-        return false;
-    std::size_t nul[2] = {0, 0};
-    for (std::size_t i = 0; i < n; ++i) {
-        if (data[i] == '\0')
-            ++nul[i % 2];
+        return WideText::Utf16;
+    const std::string_view head = data.substr(0, 4096);
+    const auto ascii = [](char c) {
+        return (c >= '0' && c <= '9') || c == ',' || c == '/' || c == '.' || c == '-' || c == '\r' || c == '\n';
+    };
+    // Units of `width` bytes whose ASCII sits first (little-endian) or last.
+    const auto matches = [&](std::size_t width) {
+        std::size_t little = 0, big = 0;
+        for (std::size_t at = 0; at + width <= head.size(); at += width) {
+            const std::string_view unit = head.substr(at, width);
+            const bool restNulLittle = unit.substr(1).find_first_not_of('\0') == std::string_view::npos;
+            const bool restNulBig = unit.substr(0, width - 1).find_first_not_of('\0') == std::string_view::npos;
+            little += ascii(unit.front()) && restNulLittle;
+            big += ascii(unit.back()) && restNulBig;
+        }
+        const std::size_t most = std::max(little, big);
+        return most >= 8 && 4 * most >= head.size() / width;
+    };
+    if (matches(4))
+        return WideText::Utf32;
+    if (matches(2))
+        return WideText::Utf16;
+    return WideText::None;
+}
+
+void refuseWideText(std::string_view data, const QString &displayName)
+{
+    const WideText wide = wideTextOf(data);
+    if (wide == WideText::None)
+        return;
+    throw TavoError(QStringLiteral("ファイル「%1」は %2 で保存されていて読み込めません\n"
+                                   "気象庁からダウンロードしたままのファイルを使うか、"
+                                   "文字コードを Shift-JIS にして保存し直してください")
+                        .arg(displayName, wide == WideText::Utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-32")));
+}
+
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
-    const std::size_t half = n / 2;
-    return (nul[0] == 0 && 2 * nul[1] >= half) || (nul[1] == 0 && 2 * nul[0] >= half);
+    return out;
+}
+
+// A web page where a CSV was expected: it starts with a tag, and its first
+// kilobytes hold one of a page's own.
+bool isWebPage(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '<')
+        return false;
+    const std::string head = lowerAscii(text.substr(first, 4096));
+    for (const char *tag : {"<!doctype html", "<html", "<head", "<body", "<title"}) {
+        if (head.find(tag) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The character of a reference "&name;" (name without "&" and ";").
+std::optional<char32_t> characterReference(const QString &name)
+{
+    static const std::pair<const char *, char32_t> named[] = {
+        {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", U' '}};
+    for (const auto &[entity, c] : named) {
+        if (name == QLatin1String(entity))
+            return c;
+    }
+    if (!name.startsWith(QLatin1Char('#')))
+        return std::nullopt;
+    bool ok = false;
+    const bool hex = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive);
+    const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+    if (!ok || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return std::nullopt;
+    return static_cast<char32_t>(code);
+}
+
+// The text of a piece of a page: tags and the content of scripts and
+// styles removed, the usual character references resolved, blanks collapsed.
+QString pageText(const QString &html)
+{
+    QString text;
+    qsizetype at = 0;
+    while (at < html.size()) {
+        if (html[at] == QLatin1Char('<')) {
+            const qsizetype close = html.indexOf(QLatin1Char('>'), at);
+            if (close < 0)
+                break;
+            const QString tag = html.mid(at + 1, close - at - 1).trimmed().toLower();
+            at = close + 1;
+            for (const char *skipped : {"script", "style"}) {
+                const QString name = QLatin1String(skipped);
+                if (tag == name || tag.startsWith(name + QLatin1Char(' '))) {
+                    const qsizetype end = html.indexOf(QStringLiteral("</") + name, at, Qt::CaseInsensitive);
+                    at = end < 0 ? html.size() : end;
+                }
+            }
+            text += QLatin1Char(' ');
+            continue;
+        }
+        if (html[at] == QLatin1Char('&')) {
+            const qsizetype semi = html.indexOf(QLatin1Char(';'), at);
+            const QString name = semi > at && semi - at <= 10 ? html.mid(at + 1, semi - at - 1) : QString();
+            if (const std::optional<char32_t> c = characterReference(name)) {
+                text += QString::fromUcs4(&*c, 1);
+                at = semi + 1;
+                continue;
+            }
+        }
+        text += html[at++];
+    }
+    return text.simplified();
+}
+
+// What a page says of itself, for a message: its title, or else the first
+// sentence of its text; at most 60 characters.
+QString pageWords(std::string_view page, TextEncoding encoding)
+{
+    const QString html = decodeText(page.substr(0, 64 * 1024), encoding);
+    QString words;
+    const qsizetype title = html.indexOf(QStringLiteral("<title"), 0, Qt::CaseInsensitive);
+    const qsizetype titleStart = title < 0 ? -1 : html.indexOf(QLatin1Char('>'), title);
+    if (titleStart >= 0) {
+        const qsizetype titleEnd = html.indexOf(QStringLiteral("</title"), titleStart, Qt::CaseInsensitive);
+        words = pageText(html.mid(titleStart + 1, titleEnd < 0 ? -1 : titleEnd - titleStart - 1));
+    }
+    if (words.isEmpty()) {
+        const qsizetype body = html.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
+        words = pageText(body < 0 ? html : html.mid(body));
+        const qsizetype stop = words.indexOf(QStringLiteral("。"));
+        if (stop >= 0)
+            words.truncate(stop + 1);
+    }
+    words = printable(words);
+    if (words.size() > 60)
+        words = words.left(60) + QStringLiteral("…");
+    return words;
+}
+
+void refuseWebPage(std::string_view text, TextEncoding encoding, const QString &displayName)
+{
+    if (!isWebPage(text))
+        return;
+    const QString words = pageWords(text, encoding);
+    throw TavoError(QStringLiteral("ファイル「%1」は CSV ではなく Web ページ（HTML）です%2\n"
+                                   "データの代わりに返されたページです。気象庁のページで地点・項目・期間を選び直して、"
+                                   "ダウンロードし直してください")
+                        .arg(displayName, words.isEmpty() ? QString() : QStringLiteral(": 「%1」").arg(words)));
 }
 
 // The agency's header, when the file has one, must name the daily maximum
 // as the element of the first value column (the one the records come from).
-void checkHeader(const QString &displayName, std::string_view stationLine, std::string_view elementLine,
-                 ImportSummary &s)
+void checkHeader(const QString &displayName, const AgencyHeader &h, ImportSummary &s)
 {
-    const AgencyHeader h = readAgencyHeader(stationLine, elementLine);
     if (!h.recognised)
         return;
     if (h.element != QString::fromUtf16(kDailyMaximum)) {
-        throw TavoError(QStringLiteral("ファイル「%1」は日最高気温のデータではありません。4 行目の見出しでは、"
-                                       "最初の値の列の項目が「%2」です\n"
+        throw TavoError(QStringLiteral("ファイル「%1」は日最高気温のデータではありません。%2 行目の見出しでは、"
+                                       "最初の値の列の項目が「%3」です\n"
                                        "気象庁のページで項目に「日最高気温」だけを選んでダウンロードしてください")
-                            .arg(displayName, h.element.isEmpty() ? QStringLiteral("（空欄）") : h.element));
+                            .arg(displayName, QString::number(h.elementLine),
+                                 h.element.isEmpty() ? QStringLiteral("（空欄）") : h.element));
     }
     if (h.stations > 1) {
         s.station = h.station;
@@ -173,14 +327,160 @@ void checkHeader(const QString &displayName, std::string_view stationLine, std::
     }
 }
 
-QString lineError(const QString &displayName, std::int64_t lineNo, std::string_view line, const QString &why)
+// The lines of the days, each without its line end, with its number.
+class DayLines {
+public:
+    DayLines(std::string_view days, std::int64_t firstLine)
+        : FRest(days)
+        , FNumber(firstLine - 1)
+    {
+    }
+    bool next(std::string_view &line)
+    {
+        if (FRest.empty())
+            return false;
+        const auto eol = FRest.find('\n');
+        line = FRest.substr(0, eol);
+        FRest.remove_prefix(eol == std::string_view::npos ? FRest.size() : eol + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++FNumber;
+        return true;
+    }
+    std::int64_t number() const { return FNumber; }
+
+private:
+    std::string_view FRest;
+    std::int64_t FNumber;
+};
+
+// The days seen so far: one bit for every date of the years 1 to 9999.
+class DaysSeen {
+public:
+    // Whether the day was seen before; marks it seen.
+    bool seenBefore(const CsvLine &r)
+    {
+        if (FBits.empty())
+            FBits.resize((kDays + 63) / 64);
+        const std::size_t i = index(r);
+        const std::uint64_t bit = std::uint64_t(1) << (i % 64);
+        const bool seen = FBits[i / 64] & bit;
+        FBits[i / 64] |= bit;
+        return seen;
+    }
+    static std::size_t index(const CsvLine &r)
+    {
+        return (static_cast<std::size_t>(r.y - 1) * 12 + static_cast<std::size_t>(r.m - 1)) * 31
+            + static_cast<std::size_t>(r.d - 1);
+    }
+
+private:
+    static constexpr std::size_t kDays = std::size_t(9999) * 12 * 31;
+    std::vector<std::uint64_t> FBits;
+};
+
+QString dateText(const CsvLine &r) { return QStringLiteral("%1/%2/%3").arg(r.y).arg(r.m).arg(r.d); }
+
+QString lineError(const QString &displayName, std::int64_t lineNo, std::string_view line, const QString &why,
+                  TextEncoding encoding)
 {
     return QStringLiteral("ファイル「%1」の %2 行目を読み込めません: %3\n「%4」")
-        .arg(displayName, QString::number(lineNo), why, quoteLine(line));
+        .arg(displayName, QString::number(lineNo), why, quoteLine(line, encoding));
+}
+
+// The line before `line` that holds the same day: the first of the two.
+std::int64_t earlierLineOf(const CsvScan &scan, const CsvLine &day)
+{
+    DayLines lines(scan.days, scan.firstLine);
+    for (std::string_view line; lines.next(line);) {
+        const CsvLine r = parseCsvLine(line, scan.layout);
+        if (r.kind != LineKind::Blank && r.y == day.y && r.m == day.m && r.d == day.d)
+            return lines.number();
+    }
+    Q_ASSERT(false);
+    return 0;
+}
+
+// Takes the days apart into the summary; raises at the first line that is
+// no day or repeats one.
+void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
+{
+    ImportSummary &s = scan.summary;
+    DaysSeen seen;
+    std::optional<std::size_t> previous, earliest, latest;
+    DayLines lines(scan.days, scan.firstLine);
+    for (std::string_view line; lines.next(line);) {
+        const std::int64_t lineNo = lines.number();
+        const auto refuse = [&](const QString &why) {
+            return TavoError(lineError(displayName, lineNo, line, why, scan.encoding));
+        };
+        // Days ended by CR alone would read as one line whose ignored
+        // fields swallow every later day: one record imported, the rest lost.
+        if (line.find('\r') != std::string_view::npos)
+            throw refuse(QStringLiteral("行の途中に CR があります。行は LF か CRLF で区切られている必要があります"));
+
+        const CsvLine r = parseCsvLine(line, scan.layout);
+        if (r.kind == LineKind::Blank) {
+            ++dayPart.blank;
+            continue;
+        }
+        if (r.kind == LineKind::Bad)
+            throw refuse(lineFaultText(r));
+        if (seen.seenBefore(r)) {
+            throw TavoError(QStringLiteral("ファイル「%1」の %2 行目と %3 行目が同じ日付（%4）です。"
+                                           "2 つのダウンロードをつないだか、手で編集したファイルのようです。"
+                                           "1 日 1 行のファイルを気象庁のページからダウンロードし直してください")
+                                .arg(displayName, QString::number(earlierLineOf(scan, r)), QString::number(lineNo),
+                                     dateText(r)));
+        }
+        const std::size_t day = DaysSeen::index(r);
+        if (previous && day < *previous && s.outOfOrder == 0)
+            s.outOfOrder = lineNo;
+        previous = day;
+        if (!earliest || day < *earliest) {
+            earliest = day;
+            s.earliest = QDate(r.y, r.m, r.d);
+        }
+        if (!latest || day > *latest) {
+            latest = day;
+            s.latest = QDate(r.y, r.m, r.d);
+        }
+
+        switch (r.kind) {
+        case LineKind::Missing:
+            ++dayPart.missing;
+            continue;
+        case LineKind::Flagged:
+            switch (r.quality.front()) {
+            case quality::kMissing:
+                ++dayPart.missing;
+                break;
+            case quality::kNotObserved:
+                ++dayPart.notObserved;
+                break;
+            case quality::kDoubtful:
+                ++dayPart.doubtful;
+                break;
+            default:
+                Q_ASSERT(r.quality.front() == quality::kTooLittleData);
+                ++dayPart.tooLittleData;
+                break;
+            }
+            continue;
+        default:
+            break;
+        }
+        Q_ASSERT(r.kind == LineKind::Record);
+        if (s.count == std::numeric_limits<std::int32_t>::max())
+            throw refuse(QStringLiteral("件数が多すぎます"));
+        ++s.count;
+        s.highest = s.highest ? std::max(*s.highest, r.tenths) : r.tenths;
+        s.lowest = s.lowest ? std::min(*s.lowest, r.tenths) : r.tenths;
+    }
 }
 
 // Replaces the table's rows with the scanned records inside one
-// transaction; the records' views point into the file's bytes.
+// transaction, taking the days apart once more on the way.
 ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
 {
     // A database failure, with the file it was importing.
@@ -196,8 +496,11 @@ ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
         dm.csq.execute(Tdm::deleteStatement);
         TStatement insert(dm.csq, Tdm::insertStatement);
         std::int32_t cnt = 0;
-        for (const ScannedRecord &rec : scan.records) {
-            const CsvLine &r = rec.line;
+        DayLines lines(scan.days, scan.firstLine);
+        for (std::string_view line; lines.next(line);) {
+            const CsvLine r = parseCsvLine(line, scan.layout);
+            if (r.kind != LineKind::Record)
+                continue;
             insert.bindInt(1, ++cnt);
             insert.bindText(2, r.year);
             insert.bindText(3, r.month);
@@ -206,11 +509,12 @@ ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
             try {
                 insert.step();
             } catch (const TavoError &e) {
-                lineFault = TavoError(lineError(displayName, rec.lineNo, rec.text, e.message()));
+                lineFault = TavoError(lineError(displayName, lines.number(), line, e.message(), scan.encoding));
                 throw;
             }
             insert.reset();
         }
+        Q_ASSERT(cnt == scan.summary.count);
         // The view is refreshed before the commit: when that fails, the
         // import rolls back instead of leaving new rows behind an error.
         dm.openView();
@@ -247,64 +551,52 @@ QByteArray readCsvFile(const QString &path)
 
 CsvScan scanCsv(std::string_view data, const QString &displayName)
 {
+    refuseWideText(data, displayName);
+    // A UTF-8 BOM stands before the first line; it counts as no text.
+    const std::string_view text = data.starts_with("\xef\xbb\xbf") ? data.substr(3) : data;
     CsvScan scan;
-    // One record per line at most: one allocation instead of regrowth.
-    scan.records.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
-    ImportSummary &s = scan.summary;
-    if (looksLikeUtf16(data)) {
-        throw TavoError(QStringLiteral("ファイル「%1」は UTF-16 で保存されていて読み込めません\n"
-                                       "気象庁からダウンロードしたままのファイルを使うか、"
-                                       "文字コードを Shift-JIS にして保存し直してください")
-                            .arg(displayName));
-    }
-    std::string_view rest = data;
-    std::int64_t lineNo = 0;
-    std::string_view stationLine, elementLine;
-    while (!rest.empty()) {
-        const auto eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (lineNo <= kHeaderLines) {
-            if (lineNo == 3)
-                stationLine = line;
-            else if (lineNo == 4)
-                elementLine = line;
-            else if (lineNo == kHeaderLines)
-                checkHeader(displayName, stationLine, elementLine, s);
-            continue;
-        }
-        // Data lines ended by CR alone would read as one line whose ignored
-        // fields swallow every later day: one record imported, the rest lost.
-        if (line.find('\r') != std::string_view::npos) {
-            throw TavoError(lineError(displayName, lineNo, line,
-                                      QStringLiteral("行の途中に CR があります。行は LF か CRLF で区切られている必要があります")));
-        }
+    scan.encoding = textEncodingOf(text);
+    refuseWebPage(text, scan.encoding, displayName);
 
-        const CsvLine r = parseCsvLine(line);
-        switch (r.kind) {
-        case LineKind::Blank:
-            ++s.blank;
-            continue;
-        case LineKind::Missing:
-            ++s.missing;
-            continue;
-        case LineKind::Bad:
-            throw TavoError(lineError(displayName, lineNo, line, lineFaultText(r)));
-        case LineKind::Record:
+    // The days begin at the first line that starts with a date.
+    std::size_t at = 0;
+    std::int64_t lineNo = 0;
+    while (at < text.size()) {
+        const auto eol = text.find('\n', at);
+        std::string_view line = text.substr(at, eol == std::string_view::npos ? eol : eol - at);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        ++lineNo;
+        if (startsWithDate(line)) {
+            scan.firstLine = lineNo;
             break;
         }
-        if (s.count == std::numeric_limits<std::int32_t>::max())
-            throw TavoError(lineError(displayName, lineNo, line, QStringLiteral("件数が多すぎます")));
-        ++s.count;
-        s.highest = s.highest ? std::max(*s.highest, r.tenths) : r.tenths;
-        s.lowest = s.lowest ? std::min(*s.lowest, r.tenths) : r.tenths;
-        scan.records.push_back({r, lineNo, line});
+        at = eol == std::string_view::npos ? text.size() : eol + 1;
     }
-    if (s.count == 0)
-        throw noDataLines(displayName, lineNo, s, data);
+    const AgencyHeader header = readAgencyHeader(text.substr(0, at), scan.encoding);
+    ImportSummary &s = scan.summary;
+    checkHeader(displayName, header, s);
+    scan.layout = header.layout;
+    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(header.blank, std::numeric_limits<std::int32_t>::max()));
+    s.unread = header.unread;
+    s.firstUnread = header.firstUnread;
+    s.lastUnread = header.lastUnread;
+
+    ImportSummary dayPart; // what was left out from the first day on
+    if (scan.firstLine != 0) {
+        scan.days = text.substr(at);
+        scanDays(scan, displayName, dayPart);
+    }
+    s.missing = dayPart.missing;
+    s.notObserved = dayPart.notObserved;
+    s.doubtful = dayPart.doubtful;
+    s.tooLittleData = dayPart.tooLittleData;
+    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(s.blank) + dayPart.blank,
+                                                              std::numeric_limits<std::int32_t>::max()));
+    if (s.count == 0) {
+        const std::int64_t lines = std::count(text.begin(), text.end(), '\n') + (!text.empty() && !text.ends_with('\n'));
+        throw noDataLines(displayName, lines, scan.firstLine, dayPart, data);
+    }
     return scan;
 }
 
@@ -326,12 +618,34 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
     return storeCsv(dm, scanCsv(bytesOf(data), displayName), displayName);
 }
 
+QString importPeriodText(const ImportSummary &summary)
+{
+    const auto date = [](const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.year()).arg(d.month()).arg(d.day()); };
+    return QStringLiteral("%1～%2（%3日）")
+        .arg(date(summary.earliest), date(summary.latest))
+        .arg(summary.earliest.daysTo(summary.latest) + 1);
+}
+
 QString importEndMessage(const ImportSummary &summary)
 {
     QString text = QStringLiteral("%1件  読込を終了しました").arg(summary.count);
-    const QString skipped = skippedText(summary);
-    if (!skipped.isEmpty())
-        text += QLatin1Char('\n') + skipped + QStringLiteral("は除外しました");
+    if (summary.earliest.isValid())
+        text += QStringLiteral("\n期間: ") + importPeriodText(summary);
+    const QString leftOut = leftOutText(summary);
+    if (!leftOut.isEmpty())
+        text += QLatin1Char('\n') + leftOut + QStringLiteral("は除外しました");
+    if (summary.unread == 1) {
+        text += QStringLiteral("\n見出しでも日付の行でもない %1 行目は読み飛ばしました").arg(summary.firstUnread);
+    } else if (summary.unread > 1) {
+        text += QStringLiteral("\n見出しでも日付の行でもない %1 行（%2～%3 行目）は読み飛ばしました")
+                    .arg(summary.unread)
+                    .arg(summary.firstUnread)
+                    .arg(summary.lastUnread);
+    }
+    if (summary.outOfOrder > 0) {
+        text += QStringLiteral("\n%1 行目で日付が前の行より前に戻っています。ファイルの順のまま読み込みました")
+                    .arg(summary.outOfOrder);
+    }
     if (!summary.station.isEmpty())
         text += QStringLiteral("\n%1 地点のうち、最初の「%2」を読み込みました").arg(summary.stations).arg(summary.station);
     return text;
