@@ -354,20 +354,31 @@ private:
     std::int64_t FNumber;
 };
 
-// The days seen so far: one bit for every date of the years 1 to 9999.
+// The days seen so far: a bit for every date of the years between the
+// first and the last year seen, so a century of days costs 5 KB.
 class DaysSeen {
 public:
     // Whether the day was seen before; marks it seen.
     bool seenBefore(const CsvLine &r)
     {
-        if (FBits.empty())
-            FBits.resize((kDays + 63) / 64);
-        const std::size_t i = index(r);
+        if (FWords.empty()) {
+            FFirstYear = FLastYear = r.y;
+            FWords.resize(kWordsPerYear);
+        } else if (r.y < FFirstYear) {
+            FWords.insert(FWords.begin(), static_cast<std::size_t>(FFirstYear - r.y) * kWordsPerYear, 0);
+            FFirstYear = r.y;
+        } else if (r.y > FLastYear) {
+            FWords.resize(FWords.size() + static_cast<std::size_t>(r.y - FLastYear) * kWordsPerYear, 0);
+            FLastYear = r.y;
+        }
+        const std::size_t i = static_cast<std::size_t>(r.y - FFirstYear) * kWordsPerYear * 64
+            + static_cast<std::size_t>(r.m - 1) * 31 + static_cast<std::size_t>(r.d - 1);
         const std::uint64_t bit = std::uint64_t(1) << (i % 64);
-        const bool seen = FBits[i / 64] & bit;
-        FBits[i / 64] |= bit;
+        const bool seen = FWords[i / 64] & bit;
+        FWords[i / 64] |= bit;
         return seen;
     }
+    // The day's place in the calendar, for comparing dates.
     static std::size_t index(const CsvLine &r)
     {
         return (static_cast<std::size_t>(r.y - 1) * 12 + static_cast<std::size_t>(r.m - 1)) * 31
@@ -375,8 +386,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kDays = std::size_t(9999) * 12 * 31;
-    std::vector<std::uint64_t> FBits;
+    static constexpr std::size_t kWordsPerYear = (12 * 31 + 63) / 64;
+    std::vector<std::uint64_t> FWords;
+    int FFirstYear = 0;
+    int FLastYear = 0;
 };
 
 QString dateText(const CsvLine &r) { return QStringLiteral("%1/%2/%3").arg(r.y).arg(r.m).arg(r.d); }

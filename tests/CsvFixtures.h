@@ -218,6 +218,9 @@ inline QList<RefusedFile> refusedFileCases()
                                   dataLines(QDate(2024, 1, 8), 10, [](int) { return 6; }),
         {"の 14 行目と 17 行目が同じ日付（2024/1/8）です。2 つのダウンロードをつないだか、手で編集したファイルのようです。"
          "1 日 1 行のファイルを気象庁のページからダウンロードし直してください"});
+    add("the same day twice, decades apart", header + "2000/1/1,5.0,8,1\r\n1950/6/1,25.0,8,1\r\n2050/12/31,9.0,8,1\r\n"
+                                                  "1950/6/1,25.0,8,1\r\n",
+        {"の 8 行目と 10 行目が同じ日付（1950/6/1）です"});
     add("the same day twice, once missing", header + "2024/7/1,,1,1\r\n" + goodLines(3) + "2024/07/01,29.4,8,1\r\n",
         {"の 7 行目と 11 行目が同じ日付（2024/7/1）です"});
 
