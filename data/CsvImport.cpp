@@ -3,6 +3,7 @@
 #include "data/CsvLine.h"
 #include "data/FileText.h"
 #include "data/Dm.h"
+#include "data/WebPage.h"
 #include "common/Platform.h"
 #include "common/TavoError.h"
 
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -143,43 +143,6 @@ TavoError noDataLines(const QString &displayName, std::int64_t lines, std::int64
                          .arg(displayName, QString::number(lines), why));
 }
 
-enum class WideText { None, Utf16, Utf32 };
-
-// UTF-16 or UTF-32, with or without a byte-order mark, told by the ASCII of
-// data lines (digits, separators, line ends): each such character comes
-// with one or three NUL bytes, always on the same side, in a quarter of the
-// units of the first 4 KB at least. Shift-JIS and UTF-8 never hold a NUL;
-// other bytes (a kanji's 0x67 0x00 in UTF-16) do not matter.
-WideText wideTextOf(std::string_view data)
-{
-    if (data.starts_with(std::string_view("\xff\xfe\0\0", 4)) || data.starts_with(std::string_view("\0\0\xfe\xff", 4)))
-        return WideText::Utf32;
-    if (data.starts_with("\xff\xfe") || data.starts_with("\xfe\xff"))
-        return WideText::Utf16;
-    const std::string_view head = data.substr(0, 4096);
-    const auto ascii = [](char c) {
-        return (c >= '0' && c <= '9') || c == ',' || c == '/' || c == '.' || c == '-' || c == '\r' || c == '\n';
-    };
-    // Units of `width` bytes whose ASCII sits first (little-endian) or last.
-    const auto matches = [&](std::size_t width) {
-        std::size_t little = 0, big = 0;
-        for (std::size_t at = 0; at + width <= head.size(); at += width) {
-            const std::string_view unit = head.substr(at, width);
-            const bool restNulLittle = unit.substr(1).find_first_not_of('\0') == std::string_view::npos;
-            const bool restNulBig = unit.substr(0, width - 1).find_first_not_of('\0') == std::string_view::npos;
-            little += ascii(unit.front()) && restNulLittle;
-            big += ascii(unit.back()) && restNulBig;
-        }
-        const std::size_t most = std::max(little, big);
-        return most >= 8 && 4 * most >= head.size() / width;
-    };
-    if (matches(4))
-        return WideText::Utf32;
-    if (matches(2))
-        return WideText::Utf16;
-    return WideText::None;
-}
-
 void refuseWideText(std::string_view data, const QString &displayName)
 {
     const WideText wide = wideTextOf(data);
@@ -189,112 +152,6 @@ void refuseWideText(std::string_view data, const QString &displayName)
                                    "気象庁からダウンロードしたままのファイルを使うか、"
                                    "文字コードを Shift-JIS にして保存し直してください")
                         .arg(displayName, wide == WideText::Utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-32")));
-}
-
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char &c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-// A web page where a CSV was expected: it starts with a tag, and its first
-// kilobytes hold one of a page's own.
-bool isWebPage(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos || text[first] != '<')
-        return false;
-    const std::string head = lowerAscii(text.substr(first, 4096));
-    for (const char *tag : {"<!doctype html", "<html", "<head", "<body", "<title"}) {
-        if (head.find(tag) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// The character of a reference "&name;" (name without "&" and ";").
-std::optional<char32_t> characterReference(const QString &name)
-{
-    static const std::pair<const char *, char32_t> named[] = {
-        {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", U' '}};
-    for (const auto &[entity, c] : named) {
-        if (name == QLatin1String(entity))
-            return c;
-    }
-    if (!name.startsWith(QLatin1Char('#')))
-        return std::nullopt;
-    bool ok = false;
-    const bool hex = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive);
-    const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
-    if (!ok || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-        return std::nullopt;
-    return static_cast<char32_t>(code);
-}
-
-// The text of a piece of a page: tags and the content of scripts and
-// styles removed, the usual character references resolved, blanks collapsed.
-QString pageText(const QString &html)
-{
-    QString text;
-    qsizetype at = 0;
-    while (at < html.size()) {
-        if (html[at] == QLatin1Char('<')) {
-            const qsizetype close = html.indexOf(QLatin1Char('>'), at);
-            if (close < 0)
-                break;
-            const QString tag = html.mid(at + 1, close - at - 1).trimmed().toLower();
-            at = close + 1;
-            for (const char *skipped : {"script", "style"}) {
-                const QString name = QLatin1String(skipped);
-                if (tag == name || tag.startsWith(name + QLatin1Char(' '))) {
-                    const qsizetype end = html.indexOf(QStringLiteral("</") + name, at, Qt::CaseInsensitive);
-                    at = end < 0 ? html.size() : end;
-                }
-            }
-            text += QLatin1Char(' ');
-            continue;
-        }
-        if (html[at] == QLatin1Char('&')) {
-            const qsizetype semi = html.indexOf(QLatin1Char(';'), at);
-            const QString name = semi > at && semi - at <= 10 ? html.mid(at + 1, semi - at - 1) : QString();
-            if (const std::optional<char32_t> c = characterReference(name)) {
-                text += QString::fromUcs4(&*c, 1);
-                at = semi + 1;
-                continue;
-            }
-        }
-        text += html[at++];
-    }
-    return text.simplified();
-}
-
-// What a page says of itself, for a message: its title, or else the first
-// sentence of its text; at most 60 characters.
-QString pageWords(std::string_view page, TextEncoding encoding)
-{
-    const QString html = decodeText(page.substr(0, 64 * 1024), encoding);
-    QString words;
-    const qsizetype title = html.indexOf(QStringLiteral("<title"), 0, Qt::CaseInsensitive);
-    const qsizetype titleStart = title < 0 ? -1 : html.indexOf(QLatin1Char('>'), title);
-    if (titleStart >= 0) {
-        const qsizetype titleEnd = html.indexOf(QStringLiteral("</title"), titleStart, Qt::CaseInsensitive);
-        words = pageText(html.mid(titleStart + 1, titleEnd < 0 ? -1 : titleEnd - titleStart - 1));
-    }
-    if (words.isEmpty()) {
-        const qsizetype body = html.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
-        words = pageText(body < 0 ? html : html.mid(body));
-        const qsizetype stop = words.indexOf(QStringLiteral("。"));
-        if (stop >= 0)
-            words.truncate(stop + 1);
-    }
-    words = printable(words);
-    if (words.size() > 60)
-        words = words.left(60) + QStringLiteral("…");
-    return words;
 }
 
 void refuseWebPage(std::string_view text, TextEncoding encoding, const QString &displayName)

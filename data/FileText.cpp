@@ -44,6 +44,36 @@ std::size_t utf8Length(std::string_view text, std::size_t at)
 
 } // namespace
 
+WideText wideTextOf(std::string_view data)
+{
+    if (data.starts_with(std::string_view("\xff\xfe\0\0", 4)) || data.starts_with(std::string_view("\0\0\xfe\xff", 4)))
+        return WideText::Utf32;
+    if (data.starts_with("\xff\xfe") || data.starts_with("\xfe\xff"))
+        return WideText::Utf16;
+    const std::string_view head = data.substr(0, 4096);
+    const auto ascii = [](char c) {
+        return (c >= '0' && c <= '9') || c == ',' || c == '/' || c == '.' || c == '-' || c == '\r' || c == '\n';
+    };
+    // Units of `width` bytes whose ASCII sits first (little-endian) or last.
+    const auto matches = [&](std::size_t width) {
+        std::size_t little = 0, big = 0;
+        for (std::size_t at = 0; at + width <= head.size(); at += width) {
+            const std::string_view unit = head.substr(at, width);
+            const bool restNulLittle = unit.substr(1).find_first_not_of('\0') == std::string_view::npos;
+            const bool restNulBig = unit.substr(0, width - 1).find_first_not_of('\0') == std::string_view::npos;
+            little += ascii(unit.front()) && restNulLittle;
+            big += ascii(unit.back()) && restNulBig;
+        }
+        const std::size_t most = std::max(little, big);
+        return most >= 8 && 4 * most >= head.size() / width;
+    };
+    if (matches(4))
+        return WideText::Utf32;
+    if (matches(2))
+        return WideText::Utf16;
+    return WideText::None;
+}
+
 TextEncoding textEncodingOf(std::string_view bytes)
 {
     std::size_t at = 0;

@@ -11,6 +11,20 @@ enum class TextEncoding {
     Utf8,
 };
 
+// Text in units wider than a byte, which the import does not read.
+enum class WideText {
+    None,
+    Utf16,
+    Utf32,
+};
+
+// UTF-16 or UTF-32, with or without a byte-order mark, told by the ASCII of
+// data lines (digits, separators, line ends): each such character comes
+// with one or three NUL bytes, always on the same side, in a quarter of the
+// units of the first 4 KB at least. Shift-JIS and UTF-8 never hold a NUL;
+// other units (a kanji's 0x00 0x67 in UTF-16) do not matter. Pure.
+WideText wideTextOf(std::string_view bytes);
+
 // UTF-8 when the bytes are valid UTF-8, else Shift-JIS. Plain ASCII reads
 // the same either way. Pure: no allocation.
 TextEncoding textEncodingOf(std::string_view bytes);

@@ -190,13 +190,21 @@ private slots:
         const QByteArray days = "2024/7/1,29.4,8,1\r\n2024/7/2,31.4,8,1\r\n2024/7/3,33.3,5,1\r\n";
         const QString three = QStringLiteral("3件  読込を終了しました\n期間: 2024/7/1～2024/7/3（3日）");
         const QString day1 = QStringLiteral("1|2024|7|1|294|<null>"), day3 = QStringLiteral("3|2024|7|3|333|<null>");
+        // A fourth day whose value is flagged 4: left out where the header
+        // names the flags.
+        const QByteArray flagged = "2024/7/4,30.0,4,1\r\n";
+        const QString fourDays = QStringLiteral("3件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）\n資料不足値 1件は除外しました");
 
-        QTest::newRow("6 header lines") << sjis({time, "", stations, elements, empty, flags}) + days << 3 << three << day1 << day3;
+        QTest::newRow("6 header lines") << sjis({time, "", stations, elements, empty, flags}) + days + flagged << 3 << fourDays
+                                        << day1 << day3;
         QTest::newRow("5 header lines: no empty sub-row")
-            << sjis({time, "", stations, elements, flags}) + days << 3 << three << day1 << day3;
+            << sjis({time, "", stations, elements, flags}) + days + flagged << 3 << fourDays << day1 << day3;
         QTest::newRow("7 header lines: prefecture row")
-            << sjis({time, "", QStringLiteral(",東京都,東京都,東京都"), stations, elements, empty, flags}) + days << 3 << three
-            << day1 << day3;
+            << sjis({time, "", QStringLiteral(",東京都,東京都,東京都"), stations, elements, empty, flags}) + days + flagged << 3
+            << fourDays << day1 << day3;
+        QTest::newRow("6 header lines, no flag labels")
+            << sjis({time, "", stations, elements, empty, empty}) + days + flagged << 4
+            << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）") << day1 << "4|2024|7|4|300|<null>";
         QTest::newRow("4 header lines: values only")
             << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5\r\n"
             << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2（2日）") << "1|2015|1|1|132|<null>"
@@ -209,8 +217,8 @@ private slots:
         QTest::newRow("split date columns")
             << sjis({time, "", QStringLiteral(",,,東京,東京,東京"), QStringLiteral("年,月,日,最高気温(℃),最高気温(℃),最高気温(℃)"),
                      ",,,,,", QStringLiteral(",,,,品質情報,均質番号")})
-                   + "2024,7,1,29.4,8,1\r\n2024,7,2,31.4,8,1\r\n2024,7,3,33.3,5,1\r\n"
-            << 3 << three << day1 << day3;
+                   + "2024,7,1,29.4,8,1\r\n2024,7,2,31.4,8,1\r\n2024,7,3,33.3,5,1\r\n2024,7,4,30.0,4,1\r\n"
+            << 3 << fourDays << day1 << day3;
         // Only 8 (normal) and 5 (quasi-normal) are used; a doubtful value
         // goes whatever it says, even beyond every record.
         QTest::newRow("quality flags 8, 5, 4, 2, 1, 0")
@@ -230,6 +238,9 @@ private slots:
                               "2 地点のうち、最初の「東京」を読み込みました")
             << day1 << day1;
         QTest::newRow("no header") << days << 3 << three << day1 << day3;
+        QTest::newRow("no header: flags not read") << days + flagged << 4
+                                                   << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）")
+                                                   << day1 << "4|2024|7|4|300|<null>";
         QTest::newRow("no header, LF, no last line end") << QByteArray(days).replace("\r\n", "\n").chopped(1) << 3 << three
                                                          << day1 << day3;
         QTest::newRow("text and a blank line before the days")
@@ -241,7 +252,8 @@ private slots:
             << three + QStringLiteral("\n見出しでも日付の行でもない 7 行目は読み飛ばしました") << day1 << day3;
         QTest::newRow("UTF-8 with BOM")
             << "\xef\xbb\xbf" + QStringList{time, "", stations, elements, empty, flags}.join("\r\n").toUtf8() + "\r\n" + days
-            << 3 << three << day1 << day3;
+                   + flagged
+            << 3 << fourDays << day1 << day3;
         QTest::newRow("BOM before the first day") << "\xef\xbb\xbf" + days << 3 << three << day1 << day3;
         QTest::newRow("LF") << QByteArray(kHeader + days).replace("\r\n", "\n") << 3 << three << day1 << day3;
         QTest::newRow("days out of order")
