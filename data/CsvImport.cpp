@@ -271,13 +271,42 @@ std::int64_t earlierLineOf(const CsvScan &scan, const CsvLine &day)
     return 0;
 }
 
-// Takes the days apart into the summary; raises at the first line that is
-// no day or repeats one.
+// The order and the period of the days, one day after the other.
+void placeDay(const CsvLine &r, std::int64_t lineNo, ImportSummary &s, std::optional<std::size_t> &previous)
+{
+    const std::size_t day = DaysSeen::index(r);
+    if (previous && day < *previous && s.outOfOrder == 0)
+        s.outOfOrder = lineNo;
+    previous = day;
+    const QDate date(r.y, r.m, r.d);
+    if (!s.earliest.isValid() || date < s.earliest)
+        s.earliest = date;
+    if (!s.latest.isValid() || date > s.latest)
+        s.latest = date;
+}
+
+// A day left out, counted by why.
+void countLeftOut(const CsvLine &r, ImportSummary &leftOut)
+{
+    if (r.kind == LineKind::Missing)
+        ++leftOut.missing;
+    else if (r.quality.front() == quality::kMissing)
+        ++leftOut.missing;
+    else if (r.quality.front() == quality::kNotObserved)
+        ++leftOut.notObserved;
+    else if (r.quality.front() == quality::kDoubtful)
+        ++leftOut.doubtful;
+    else
+        ++leftOut.tooLittleData;
+}
+
+// Takes the days apart into the summary (what was left out into dayPart);
+// raises at the first line that is no day or repeats one.
 void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
 {
     ImportSummary &s = scan.summary;
     DaysSeen seen;
-    std::optional<std::size_t> previous, earliest, latest;
+    std::optional<std::size_t> previous;
     DayLines lines(scan.days, scan.firstLine);
     for (std::string_view line; lines.next(line);) {
         const std::int64_t lineNo = lines.number();
@@ -303,44 +332,11 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
                                 .arg(displayName, QString::number(earlierLineOf(scan, r)), QString::number(lineNo),
                                      dateText(r)));
         }
-        const std::size_t day = DaysSeen::index(r);
-        if (previous && day < *previous && s.outOfOrder == 0)
-            s.outOfOrder = lineNo;
-        previous = day;
-        if (!earliest || day < *earliest) {
-            earliest = day;
-            s.earliest = QDate(r.y, r.m, r.d);
-        }
-        if (!latest || day > *latest) {
-            latest = day;
-            s.latest = QDate(r.y, r.m, r.d);
-        }
-
-        switch (r.kind) {
-        case LineKind::Missing:
-            ++dayPart.missing;
+        placeDay(r, lineNo, s, previous);
+        if (r.kind != LineKind::Record) {
+            countLeftOut(r, dayPart);
             continue;
-        case LineKind::Flagged:
-            switch (r.quality.front()) {
-            case quality::kMissing:
-                ++dayPart.missing;
-                break;
-            case quality::kNotObserved:
-                ++dayPart.notObserved;
-                break;
-            case quality::kDoubtful:
-                ++dayPart.doubtful;
-                break;
-            default:
-                Q_ASSERT(r.quality.front() == quality::kTooLittleData);
-                ++dayPart.tooLittleData;
-                break;
-            }
-            continue;
-        default:
-            break;
         }
-        Q_ASSERT(r.kind == LineKind::Record);
         if (s.count == std::numeric_limits<std::int32_t>::max())
             throw refuse(QStringLiteral("件数が多すぎます"));
         ++s.count;
