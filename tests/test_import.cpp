@@ -205,6 +205,8 @@ private slots:
         QTest::newRow("6 header lines, no flag labels")
             << sjis({time, "", stations, elements, empty, empty}) + days + flagged << 4
             << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）") << day1 << "4|2024|7|4|300|<null>";
+        QTest::newRow("2 header lines: stations and elements") << sjis({stations, elements}) + days << 3 << three << day1
+                                                               << day3;
         QTest::newRow("4 header lines: values only")
             << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5\r\n"
             << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2（2日）") << "1|2015|1|1|132|<null>"
