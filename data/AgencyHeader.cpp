@@ -1,4 +1,5 @@
 #include "data/AgencyHeader.h"
+#include "data/TextLines.h"
 
 #include <QSet>
 #include <QStringList>
@@ -11,31 +12,6 @@ namespace {
 struct Line {
     std::string_view text;
     std::int64_t number = 0; // 0: no such line
-};
-
-// The lines of a text, each without its line end.
-class LineWalk {
-public:
-    explicit LineWalk(std::string_view text)
-        : FRest(text)
-    {
-    }
-    bool next(Line &line)
-    {
-        if (FRest.empty())
-            return false;
-        const auto eol = FRest.find('\n');
-        line.text = FRest.substr(0, eol);
-        FRest.remove_prefix(eol == std::string_view::npos ? FRest.size() : eol + 1);
-        if (!line.text.empty() && line.text.back() == '\r')
-            line.text.remove_suffix(1);
-        line.number = ++FNumber;
-        return true;
-    }
-
-private:
-    std::string_view FRest;
-    std::int64_t FNumber = 0;
 };
 
 bool isBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
@@ -115,8 +91,9 @@ Rows findRows(std::string_view preamble)
     std::array<Line, 4> above{}; // above[0] is the line right above
     std::array<Line, 2> below{};
     std::size_t belowCount = 0;
-    LineWalk walk(preamble);
-    for (Line line; walk.next(line);) {
+    TextLines lines(preamble);
+    for (Line line; lines.next(line.text);) {
+        line.number = lines.number();
         if (rows.elements.number == 0) {
             if (isElementRow(line.text)) {
                 rows.elements = line;
@@ -166,9 +143,9 @@ AgencyHeader readAgencyHeader(std::string_view preamble, TextEncoding encoding)
 {
     AgencyHeader h;
     const Rows rows = findRows(preamble);
-    LineWalk walk(preamble);
-    for (Line line; walk.next(line);) {
-        h.lines = line.number;
+    TextLines lines(preamble);
+    for (Line line; lines.next(line.text);) {
+        line.number = lines.number();
         if (rows.has(line.number))
             continue;
         if (isBlank(line.text)) {

@@ -30,7 +30,6 @@ struct AgencyHeader {
     std::int64_t firstUnread = 0;
     std::int64_t lastUnread = 0;
     std::int64_t blank = 0; // blank lines outside the header
-    std::int64_t lines = 0; // lines looked at
 };
 
 // The element a file for this program must hold.

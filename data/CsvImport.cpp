@@ -3,6 +3,7 @@
 #include "data/CsvLine.h"
 #include "data/FileText.h"
 #include "data/Dm.h"
+#include "data/TextLines.h"
 #include "data/WebPage.h"
 #include "common/Platform.h"
 #include "common/TavoError.h"
@@ -184,33 +185,6 @@ void checkHeader(const QString &displayName, const AgencyHeader &h, ImportSummar
     }
 }
 
-// The lines of the days, each without its line end, with its number.
-class DayLines {
-public:
-    DayLines(std::string_view days, std::int64_t firstLine)
-        : FRest(days)
-        , FNumber(firstLine - 1)
-    {
-    }
-    bool next(std::string_view &line)
-    {
-        if (FRest.empty())
-            return false;
-        const auto eol = FRest.find('\n');
-        line = FRest.substr(0, eol);
-        FRest.remove_prefix(eol == std::string_view::npos ? FRest.size() : eol + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        ++FNumber;
-        return true;
-    }
-    std::int64_t number() const { return FNumber; }
-
-private:
-    std::string_view FRest;
-    std::int64_t FNumber;
-};
-
 // The days seen so far: a bit for every date of the years between the
 // first and the last year seen, so a century of days costs 5 KB.
 class DaysSeen {
@@ -261,7 +235,7 @@ QString lineError(const QString &displayName, std::int64_t lineNo, std::string_v
 // The line before `line` that holds the same day: the first of the two.
 std::int64_t earlierLineOf(const CsvScan &scan, const CsvLine &day)
 {
-    DayLines lines(scan.days, scan.firstLine);
+    TextLines lines(scan.days, scan.firstLine);
     for (std::string_view line; lines.next(line);) {
         const CsvLine r = parseCsvLine(line, scan.layout);
         if (r.kind != LineKind::Blank && r.y == day.y && r.m == day.m && r.d == day.d)
@@ -307,7 +281,7 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
     ImportSummary &s = scan.summary;
     DaysSeen seen;
     std::optional<std::size_t> previous;
-    DayLines lines(scan.days, scan.firstLine);
+    TextLines lines(scan.days, scan.firstLine);
     for (std::string_view line; lines.next(line);) {
         const std::int64_t lineNo = lines.number();
         const auto refuse = [&](const QString &why) {
@@ -362,7 +336,7 @@ ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
         dm.csq.execute(Tdm::deleteStatement);
         TStatement insert(dm.csq, Tdm::insertStatement);
         std::int32_t cnt = 0;
-        DayLines lines(scan.days, scan.firstLine);
+        TextLines lines(scan.days, scan.firstLine);
         for (std::string_view line; lines.next(line);) {
             const CsvLine r = parseCsvLine(line, scan.layout);
             if (r.kind != LineKind::Record)
@@ -426,18 +400,13 @@ CsvScan scanCsv(std::string_view data, const QString &displayName)
 
     // The days begin at the first line that starts with a date.
     std::size_t at = 0;
-    std::int64_t lineNo = 0;
-    while (at < text.size()) {
-        const auto eol = text.find('\n', at);
-        std::string_view line = text.substr(at, eol == std::string_view::npos ? eol : eol - at);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        ++lineNo;
+    TextLines lines(text);
+    for (std::string_view line; lines.next(line);) {
         if (startsWithDate(line)) {
-            scan.firstLine = lineNo;
+            scan.firstLine = lines.number();
             break;
         }
-        at = eol == std::string_view::npos ? text.size() : eol + 1;
+        at = text.size() - lines.rest().size();
     }
     const AgencyHeader header = readAgencyHeader(text.substr(0, at), scan.encoding);
     ImportSummary &s = scan.summary;
