@@ -292,20 +292,24 @@ void TtavoF::buildBrowserTab()
     // data.csv may still be there. One the user refused or cancelled needs
     // no word. Queued: the box's modal loop must not run inside the engine's
     // own call.
+    // The days the file holds are named too: a download cut at a line end
+    // is a well-formed shorter file, and only its last date shows it.
     connect(b01wbrow, &BrowserHost::downloadFinished, this, [](const QString &path, bool ok, const QString &error) {
         if (!ok) {
             if (!path.isEmpty())
                 dialogs::showError(error);
             return;
         }
-        const QFileInfo file(path);
-        const QString imported = QDir::current().absoluteFilePath(kDataFile);
-        const QString next = isImportFile(path)
-            ? QStringLiteral("「ﾃﾞｰﾀ読込」で読み込めます。")
-            : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です。").arg(QDir::toNativeSeparators(imported));
-        dialogs::showMessage(QStringLiteral("ダウンロードが終わりました。\nファイル: %1\nフォルダー: %2\n大きさ: %3 バイト\n%4")
-                                 .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()),
-                                      QLocale(QLocale::Japanese).toString(file.size()), next));
+        dialogs::guarded([&path] {
+            const QFileInfo file(path);
+            const QString imported = QDir::current().absoluteFilePath(kDataFile);
+            const QString next = isImportFile(path)
+                ? QStringLiteral("期間: %1\n「ﾃﾞｰﾀ読込」で読み込めます。").arg(importPeriodText(checkCsvFile(path)))
+                : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です。").arg(QDir::toNativeSeparators(imported));
+            dialogs::showMessage(QStringLiteral("ダウンロードが終わりました。\nファイル: %1\nフォルダー: %2\n大きさ: %3 バイト\n%4")
+                                     .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()),
+                                          QLocale(QLocale::Japanese).toString(file.size()), next));
+        });
     }, Qt::QueuedConnection);
     layout->addWidget(b02nvE);
     layout->addWidget(b01wbrow, 1);

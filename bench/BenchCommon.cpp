@@ -36,7 +36,7 @@ int daysInMonth(int y, int m)
 }
 
 // The agency's header: download time, blank, station, element, a line of
-// commas and the quality labels. Shift-JIS bytes that nobody decodes.
+// commas and the quality labels, in Shift-JIS as the agency writes them.
 const char kHeader[] =
     "\x83\x5f\x83\x45\x83\x93\x83\x8d\x81\x5b\x83\x68\x82\xb5\x82\xbd\x8e\x9e\x8d\x8f\x81\x46"
     "2025/01/01 10:00:00\r\n"

@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef Q_OS_DARWIN
@@ -225,6 +228,132 @@ FileOpenResult openRegularFile(QFile &file, const QString &path)
 }
 
 #endif
+
+namespace {
+
+// How many bytes the code page 932 character at the start of text takes: 1
+// or 2; 0 when its first byte starts none (a stray byte, or a lead byte
+// without a trail byte after it). The same on every system, so that only
+// the mapping of whole characters is left to the system.
+std::size_t shiftJisLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80 || (lead >= 0xa1 && lead <= 0xdf))
+        return 1;
+    const bool paired = (lead >= 0x81 && lead <= 0x9f) || (lead >= 0xe0 && lead <= 0xfc);
+    if (!paired || text.size() < 2)
+        return 0;
+    const auto trail = static_cast<unsigned char>(text[1]);
+    return (trail >= 0x40 && trail <= 0x7e) || (trail >= 0x80 && trail <= 0xfc) ? 2 : 0;
+}
+
+#ifdef Q_OS_WIN
+
+// Windows' own converter of code page 932.
+class Cp932 {
+public:
+    // The characters of run, or nothing when part of it is no character.
+    std::optional<QString> convert(std::string_view run) const
+    {
+        const auto *in = run.data();
+        const int size = static_cast<int>(run.size());
+        const int n = ::MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, in, size, nullptr, 0);
+        if (n <= 0)
+            return std::nullopt;
+        QString out(n, Qt::Uninitialized);
+        if (::MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, in, size, reinterpret_cast<wchar_t *>(out.data()), n) != n)
+            return std::nullopt;
+        return out;
+    }
+};
+
+#else
+
+// The C library's converter (glibc ships CP932 with its gconv modules,
+// macOS's libiconv knows it too).
+class Cp932 {
+public:
+    Cp932()
+    {
+        for (const char *name : {"CP932", "WINDOWS-31J", "SHIFT_JIS"}) {
+            FConverter = ::iconv_open("UTF-8", name);
+            if (FConverter != kNone)
+                break;
+        }
+    }
+    ~Cp932()
+    {
+        if (FConverter != kNone)
+            ::iconv_close(FConverter);
+    }
+    Cp932(const Cp932 &) = delete;
+    Cp932 &operator=(const Cp932 &) = delete;
+
+    // The characters of run, or nothing when part of it is no character.
+    std::optional<QString> convert(std::string_view run) const
+    {
+        if (FConverter == kNone)
+            return std::nullopt;
+        ::iconv(FConverter, nullptr, nullptr, nullptr, nullptr);
+        // A one-byte katakana takes three bytes in UTF-8, a pair at most three.
+        QByteArray out(static_cast<qsizetype>(run.size()) * 3, Qt::Uninitialized);
+        char *in = const_cast<char *>(run.data());
+        std::size_t inLeft = run.size();
+        char *to = out.data();
+        std::size_t outLeft = static_cast<std::size_t>(out.size());
+        if (::iconv(FConverter, &in, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+            return std::nullopt;
+        return QString::fromUtf8(out.constData(), out.size() - static_cast<qsizetype>(outLeft));
+    }
+
+private:
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
+    iconv_t FConverter = kNone;
+};
+
+#endif
+
+} // namespace
+
+QString decodeShiftJis(std::string_view bytes)
+{
+    const Cp932 system;
+    QString out;
+    out.reserve(static_cast<qsizetype>(bytes.size()));
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            out += QLatin1Char(static_cast<char>(byte));
+            ++at;
+            continue;
+        }
+        // A run of characters goes to the system at once; when it refuses the
+        // run, each character on its own, so one unknown pair costs one U+FFFD.
+        std::size_t end = at;
+        for (std::size_t n; end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80
+             && (n = shiftJisLength(bytes.substr(end))) > 0;)
+            end += n;
+        if (end == at) {
+            out += QChar(QChar::ReplacementCharacter);
+            ++at;
+            continue;
+        }
+        const std::string_view run = bytes.substr(at, end - at);
+        if (const std::optional<QString> text = system.convert(run)) {
+            out += *text;
+        } else {
+            for (std::size_t i = 0; i < run.size();) {
+                const std::size_t n = shiftJisLength(run.substr(i));
+                const std::optional<QString> one = system.convert(run.substr(i, n));
+                out += one ? *one : QString(QChar(QChar::ReplacementCharacter));
+                i += n;
+            }
+        }
+        at = end;
+    }
+    return out;
+}
 
 std::error_code lastSystemError()
 {

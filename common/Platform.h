@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <string_view>
 #include <system_error>
 
 class QFile;
@@ -114,6 +115,13 @@ bool writeWindowsConsole(StandardStream stream, QStringView text);
 // and with any suffix ("C:\data\nul.csv" is the null device). A plain check
 // of the text, the same on every system; only Windows acts on it.
 bool isWindowsDeviceName(const QString &path);
+
+// Text in Windows' Shift-JIS (code page 932, as the Japan Meteorological
+// Agency writes it) as characters, through the system's own converter: code
+// page 932 on Windows, iconv elsewhere; never Qt's codecs, which depend on
+// how Qt was built. Every byte or byte pair that is no character of that
+// code page becomes one U+FFFD; ASCII stays as it is.
+QString decodeShiftJis(std::string_view bytes);
 
 // Every error that opening or reading a file can give, in Japanese
 // ("アクセスする権限がありません"); any other error gets its number and the

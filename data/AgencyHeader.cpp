@@ -1,7 +1,7 @@
 #include "data/AgencyHeader.h"
+#include "data/TextLines.h"
 
 #include <QSet>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -9,60 +9,54 @@
 
 namespace {
 
-bool isAscii(std::string_view s)
+struct Line {
+    std::string_view text;
+    std::int64_t number = 0; // 0: no such line
+};
+
+bool isBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+bool startsWithAny(std::string_view s, std::initializer_list<std::string_view> starts)
 {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
+    return std::any_of(starts.begin(), starts.end(), [s](std::string_view start) { return s.starts_with(start); });
 }
 
-// The few header words the program needs, for a Qt without a Shift-JIS
-// converter (it comes from ICU, which not every build has).
-struct Word {
-    std::string_view sjis;
-    const char16_t *text;
-};
-constexpr std::array kWords{
-    Word{"\x94\x4e\x8c\x8e\x93\xfa", u"年月日"},
-    Word{"\x8d\xc5\x8d\x82\x8b\x43\x89\xb7", u"最高気温"},
-    Word{"\x8d\xc5\x92\xe1\x8b\x43\x89\xb7", u"最低気温"},
-    Word{"\x95\xbd\x8b\xcf\x8b\x43\x89\xb7", u"平均気温"},
-    Word{"\x8b\x43\x89\xb7", u"気温"},
-    Word{"\x94\x4e", u"年"},
-    Word{"\x8c\x8e", u"月"},
-    Word{"\x93\xfa", u"日"},
-    Word{"\x81\x8e", u"℃"},
-};
-
-QString decodeWithTable(std::string_view line)
+// "ダウンロードした時刻", in Shift-JIS or UTF-8.
+bool isDownloadTime(std::string_view s)
 {
-    QString out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        bool matched = false;
-        for (const Word &w : kWords) {
-            if (line.substr(i, w.sjis.size()) == w.sjis) {
-                out += QString::fromUtf16(w.text);
-                i += w.sjis.size();
-                matched = true;
-                break;
-            }
-        }
-        if (matched)
-            continue;
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c < 0x80) {
-            out += QLatin1Char(static_cast<char>(c));
-            ++i;
-        } else {
-            // An unknown double-byte character (lead bytes 0x81-0x9f, 0xe0-0xfc).
-            out += QChar(0xfffd);
-            i += (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc) ? 2 : 1;
-        }
+    return startsWithAny(s, {"\x83\x5f\x83\x45\x83\x93\x83\x8d\x81\x5b\x83\x68\x82\xb5\x82\xbd\x8e\x9e\x8d\x8f",
+                             "\xe3\x83\x80\xe3\x82\xa6\xe3\x83\xb3\xe3\x83\xad\xe3\x83\xbc\xe3\x83\x89\xe3\x81\x97"
+                             "\xe3\x81\x9f\xe6\x99\x82\xe5\x88\xbb"});
+}
+
+// The element row: "年月日," or "年,月,日,", in Shift-JIS or UTF-8.
+bool isElementRow(std::string_view s)
+{
+    return startsWithAny(s, {"\x94\x4e\x8c\x8e\x93\xfa,", "\x94\x4e,\x8c\x8e,\x93\xfa,",
+                             "\xe5\xb9\xb4\xe6\x9c\x88\xe6\x97\xa5,", "\xe5\xb9\xb4,\xe6\x9c\x88,\xe6\x97\xa5,"});
+}
+
+// The header's other rows leave the date column empty.
+bool opensEmpty(std::string_view s) { return s.starts_with(','); }
+
+QStringList fieldsOf(const Line &line, TextEncoding encoding)
+{
+    if (line.number == 0)
+        return {};
+    QStringList fields = displayText(line.text, encoding).split(QLatin1Char(','));
+    for (QString &f : fields)
+        f = f.trimmed();
+    return fields;
+}
+
+// A sub-row of flag labels.
+bool namesFlags(const QStringList &labels)
+{
+    for (const char16_t *label : {u"品質情報", u"均質番号", u"現象なし情報"}) {
+        if (labels.contains(QString::fromUtf16(label)))
+            return true;
     }
-    return out;
+    return false;
 }
 
 // "最高気温(℃)" -> "最高気温": the element without its unit.
@@ -77,49 +71,125 @@ QString withoutUnit(const QString &field)
     return field.left(end).trimmed();
 }
 
-} // namespace
+// The header's rows, as found around the element row.
+struct Rows {
+    Line prefectures, stations, elements;
+    std::array<Line, 2> subRows{};
+    std::array<std::int64_t, 8> numbers{}; // every line of the header
+    int count = 0;
 
-QString decodeHeaderLine(std::string_view line)
+    void add(const Line &l) { numbers[static_cast<std::size_t>(count++)] = l.number; }
+    bool has(std::int64_t n) const { return std::find(numbers.begin(), numbers.begin() + count, n) != numbers.begin() + count; }
+};
+
+// Finds the element row and the rows the agency puts around it: the
+// station row (and a prefecture row) above, the blank line and the
+// download time above those, up to two sub-rows below.
+Rows findRows(std::string_view preamble)
 {
-    const QByteArrayView bytes(line.data(), static_cast<qsizetype>(line.size()));
-    if (isAscii(line))
-        return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    // The agency writes Windows' variant of Shift-JIS; plain Shift-JIS
-    // differs only in a few marks.
-    for (const char *name : {"windows-31j", "Shift_JIS"}) {
-        QStringDecoder sjis(name);
-        if (sjis.isValid())
-            return sjis.decode(bytes);
+    Rows rows;
+    std::array<Line, 4> above{}; // above[0] is the line right above
+    std::array<Line, 2> below{};
+    std::size_t belowCount = 0;
+    TextLines lines(preamble);
+    for (Line line; lines.next(line.text);) {
+        line.number = lines.number();
+        if (rows.elements.number == 0) {
+            if (isElementRow(line.text)) {
+                rows.elements = line;
+                continue;
+            }
+            std::move_backward(above.begin(), above.end() - 1, above.end());
+            above[0] = line;
+        } else if (belowCount < below.size()) {
+            below[belowCount++] = line;
+        } else {
+            break;
+        }
     }
-    return decodeWithTable(line);
+    if (rows.elements.number == 0)
+        return rows;
+
+    rows.add(rows.elements);
+    std::size_t up = 0;
+    if (above[0].number != 0 && opensEmpty(above[0].text)) {
+        rows.stations = above[up++];
+        rows.add(rows.stations);
+        if (above[1].number != 0 && opensEmpty(above[1].text)) {
+            rows.prefectures = above[up++];
+            rows.add(rows.prefectures);
+        }
+    }
+    if (above[up].number != 0 && isBlank(above[up].text) && above[up + 1].number != 0
+        && isDownloadTime(above[up + 1].text)) {
+        rows.add(above[up]);
+        rows.add(above[up + 1]);
+    } else if (above[up].number != 0 && isDownloadTime(above[up].text)) {
+        rows.add(above[up]);
+    }
+    for (std::size_t i = 0; i < belowCount && (isBlank(below[i].text) || opensEmpty(below[i].text)); ++i) {
+        rows.subRows[i] = below[i];
+        rows.add(below[i]);
+    }
+    return rows;
 }
 
-AgencyHeader readAgencyHeader(std::string_view stationLine, std::string_view elementLine)
+// Whether column i differs from column first in a row that reaches it.
+bool differs(const QStringList &row, qsizetype i, qsizetype first) { return i < row.size() && row[i] != row.value(first); }
+
+} // namespace
+
+AgencyHeader readAgencyHeader(std::string_view preamble, TextEncoding encoding)
 {
     AgencyHeader h;
-    const QStringList elements = decodeHeaderLine(elementLine).split(QLatin1Char(','));
-    qsizetype first = 0; // the first value column
-    if (elements.value(0) == QStringLiteral("年月日"))
-        first = 1;
-    else if (elements.value(0) == QStringLiteral("年") && elements.value(1) == QStringLiteral("月") &&
-             elements.value(2) == QStringLiteral("日"))
-        first = 3;
-    if (first == 0 || elements.size() <= first)
+    const Rows rows = findRows(preamble);
+    TextLines lines(preamble);
+    for (Line line; lines.next(line.text);) {
+        line.number = lines.number();
+        if (rows.has(line.number))
+            continue;
+        if (isBlank(line.text)) {
+            ++h.blank;
+            continue;
+        }
+        if (h.unread++ == 0)
+            h.firstUnread = line.number;
+        h.lastUnread = line.number;
+    }
+    if (rows.elements.number == 0)
         return h;
 
-    const QStringList stations = decodeHeaderLine(stationLine).split(QLatin1Char(','));
+    const QStringList elements = fieldsOf(rows.elements, encoding);
+    const QStringList stations = fieldsOf(rows.stations, encoding);
+    const QStringList prefectures = fieldsOf(rows.prefectures, encoding);
+    // The element row opened with the date column(s): one, or three.
+    const qsizetype first = elements.value(0) == QStringLiteral("年月日") ? 1 : 3;
     h.recognised = true;
-    h.element = withoutUnit(elements[first]);
-    h.station = stations.value(first).trimmed();
+    h.elementLine = rows.elements.number;
+    h.element = withoutUnit(elements.value(first));
+    h.station = stations.value(first);
+
+    // The first station's first element: the columns that name both.
+    qsizetype end = first + 1;
+    while (end < elements.size() && elements[end] == elements[first] && !differs(stations, end, first)
+           && !differs(prefectures, end, first))
+        ++end;
+    h.layout.fields = static_cast<int>(end - first);
+    // Flags are read only where the labels say which column holds them.
+    for (const Line &sub : rows.subRows) {
+        const QStringList labels = fieldsOf(sub, encoding);
+        if (!namesFlags(labels))
+            continue;
+        for (int i = 1; i < h.layout.fields; ++i) {
+            if (labels.value(first + i) == QStringLiteral("品質情報"))
+                h.layout.quality = i;
+        }
+        break;
+    }
     QSet<QString> seen;
     for (qsizetype i = first; i < stations.size(); ++i) {
-        const QString name = stations[i].trimmed();
-        if (!name.isEmpty())
-            seen.insert(name);
+        if (!stations[i].isEmpty())
+            seen.insert(prefectures.value(i) + QLatin1Char('\n') + stations[i]);
     }
     h.stations = static_cast<int>(seen.size());
     return h;

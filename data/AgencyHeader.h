@@ -1,29 +1,42 @@
 #pragma once
 
+#include "data/CsvLine.h"
+#include "data/FileText.h"
+
 #include <QString>
 
+#include <cstdint>
 #include <string_view>
 
-// What the third and fourth header lines of the agency's file say: the
-// station and the element of every column, for example
+// What the lines before a file's first date line say. The agency's header
+// is found by its shape, not by its line numbers: the download time, a
+// blank line, an optional prefecture row, the station row, the element row
+// (its date column named 年月日, or 年,月,日) and up to two sub-rows (an empty
+// one; one of flag labels: 品質情報, 均質番号, 現象なし情報), for example
 //   ",東京,東京,東京"  and  "年月日,最高気温(℃),最高気温(℃),最高気温(℃)".
-// The records are still taken from the first value column by position; the
-// header only tells what that column holds.
 struct AgencyHeader {
-    bool recognised = false; // the lines are the agency's (a date column named 年月日, or 年,月,日)
-    QString element;         // of the first value column, without its unit: "最高気温"
-    QString station;         // of the first value column: "東京"
-    int stations = 0;        // different stations among the value columns
+    bool recognised = false;       // an element row names the date column as the agency does
+    std::int64_t elementLine = 0;  // that row's line number
+    QString element;               // of the first value column, without its unit: "最高気温"
+    QString station;               // of the first value column: "東京"
+    int stations = 0;              // different stations among the value columns
+    // The first station's first element: its columns, and whether they
+    // hold quality flags (where the flag labels name 品質情報). The agency's
+    // rule for a line without a header when none is recognised.
+    LineLayout layout;
+    // Lines that are neither part of the header nor blank: how many, the
+    // first and the last.
+    std::int64_t unread = 0;
+    std::int64_t firstUnread = 0;
+    std::int64_t lastUnread = 0;
+    std::int64_t blank = 0; // blank lines outside the header
 };
 
 // The element a file for this program must hold.
 inline constexpr char16_t kDailyMaximum[] = u"最高気温";
 
-// Reads lines 3 and 4 of a file (without their line ends), in Shift-JIS as
-// the agency writes them, or in UTF-8 when they are valid UTF-8 (a file
-// saved again by an editor). Lines that are not the agency's give
-// recognised = false. Pure.
-AgencyHeader readAgencyHeader(std::string_view stationLine, std::string_view elementLine);
-
-// One header line as text: UTF-8 when it is valid UTF-8, else Shift-JIS.
-QString decodeHeaderLine(std::string_view line);
+// Reads the lines before the first date line (preamble ends with that
+// line's predecessor's line end, or is empty), decoding the header's rows
+// in the file's encoding. Costs no memory per line: a preamble of a
+// million lines is walked, not kept. Pure.
+AgencyHeader readAgencyHeader(std::string_view preamble, TextEncoding encoding);

@@ -1,7 +1,10 @@
 #include "data/CsvImport.h"
 #include "data/AgencyHeader.h"
 #include "data/CsvLine.h"
+#include "data/FileText.h"
 #include "data/Dm.h"
+#include "data/TextLines.h"
+#include "data/WebPage.h"
 #include "common/Platform.h"
 #include "common/TavoError.h"
 
@@ -13,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -95,15 +99,20 @@ private:
     bool FDone = false;
 };
 
-// "欠測 3件・空行 2行": the lines skipped, empty when none were.
-QString skippedText(const ImportSummary &s)
+// "欠測 3件・資料不足値 2件・空行 2行": what was left out, empty when nothing was.
+QString leftOutText(const ImportSummary &s)
 {
-    QStringList skipped;
-    if (s.missing > 0)
-        skipped << QStringLiteral("欠測 %1件").arg(s.missing);
-    if (s.blank > 0)
-        skipped << QStringLiteral("空行 %1行").arg(s.blank);
-    return skipped.join(QStringLiteral("・"));
+    QStringList parts;
+    const auto add = [&parts](std::int32_t n, const char16_t *what, const char16_t *unit) {
+        if (n > 0)
+            parts << QStringLiteral("%1 %2%3").arg(QString::fromUtf16(what)).arg(n).arg(QString::fromUtf16(unit));
+    };
+    add(s.missing, u"欠測", u"件");
+    add(s.notObserved, u"観測なし", u"件");
+    add(s.doubtful, u"疑問値", u"件");
+    add(s.tooLittleData, u"資料不足値", u"件");
+    add(s.blank, u"空行", u"行");
+    return parts.join(QStringLiteral("・"));
 }
 
 // A line end of CR alone: the whole file then reads as a few long lines.
@@ -116,56 +125,59 @@ bool hasLoneCr(std::string_view data)
     return false;
 }
 
-// A file that read without a fault but gave no record: say why.
-TavoError noDataLines(const QString &displayName, std::int64_t lines, const ImportSummary &s, std::string_view data)
+// A file that read without a fault but gave no record: say why. firstDay
+// is the number of the first line with a date, 0 when there is none;
+// leftOut what was left out from there on.
+TavoError noDataLines(const QString &displayName, std::int64_t lines, std::int64_t firstDay,
+                      const ImportSummary &leftOut, std::string_view data)
 {
     QString why;
     if (lines == 0)
         why = QStringLiteral("ファイルが空です");
     else if (hasLoneCr(data))
         why = QStringLiteral("行末が CR だけです。行は LF か CRLF で区切られている必要があります");
-    else if (lines <= kHeaderLines)
-        why = QStringLiteral("先頭の %1 行は見出しで、日ごとの行は %2 行目からです")
-                  .arg(QString::number(kHeaderLines), QString::number(kHeaderLines + 1));
+    else if (firstDay == 0)
+        why = QStringLiteral("日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です");
     else
-        why = QStringLiteral("%1 行目から後は%2だけです").arg(QString::number(kHeaderLines + 1), skippedText(s));
+        why = QStringLiteral("%1 行目から後は%2だけです").arg(QString::number(firstDay), leftOutText(leftOut));
     return TavoError(QStringLiteral("ファイル「%1」にデータの行が見つかりません（全 %2 行）\n%3")
                          .arg(displayName, QString::number(lines), why));
 }
 
-// A BOM, or NUL in at least half of the odd or of the even bytes and in none
-// of the others, within the first kilobyte (of at least 16 bytes): UTF-16,
-// whose data lines would otherwise be refused for their NUL bytes or CRs
-// without saying why.
-bool looksLikeUtf16(std::string_view data)
+void refuseWideText(std::string_view data, const QString &displayName)
 {
-    if (data.starts_with("\xff\xfe") || data.starts_with("\xfe\xff"))
-        return true;
-    const std::size_t n = std::min<std::size_t>(data.size(), 1024) & ~std::size_t(1);
-    if (n < 16)
-        return false;
-    std::size_t nul[2] = {0, 0};
-    for (std::size_t i = 0; i < n; ++i) {
-        if (data[i] == '\0')
-            ++nul[i % 2];
-    }
-    const std::size_t half = n / 2;
-    return (nul[0] == 0 && 2 * nul[1] >= half) || (nul[1] == 0 && 2 * nul[0] >= half);
+    const WideText wide = wideTextOf(data);
+    if (wide == WideText::None)
+        return;
+    throw TavoError(QStringLiteral("ファイル「%1」は %2 で保存されていて読み込めません\n"
+                                   "気象庁からダウンロードしたままのファイルを使うか、"
+                                   "文字コードを Shift-JIS にして保存し直してください")
+                        .arg(displayName, wide == WideText::Utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-32")));
+}
+
+void refuseWebPage(std::string_view text, TextEncoding encoding, const QString &displayName)
+{
+    if (!isWebPage(text))
+        return;
+    const QString words = pageWords(text, encoding);
+    throw TavoError(QStringLiteral("ファイル「%1」は CSV ではなく Web ページ（HTML）です%2\n"
+                                   "データの代わりに返されたページです。気象庁のページで地点・項目・期間を選び直して、"
+                                   "ダウンロードし直してください")
+                        .arg(displayName, words.isEmpty() ? QString() : QStringLiteral(": 「%1」").arg(words)));
 }
 
 // The agency's header, when the file has one, must name the daily maximum
 // as the element of the first value column (the one the records come from).
-void checkHeader(const QString &displayName, std::string_view stationLine, std::string_view elementLine,
-                 ImportSummary &s)
+void checkHeader(const QString &displayName, const AgencyHeader &h, ImportSummary &s)
 {
-    const AgencyHeader h = readAgencyHeader(stationLine, elementLine);
     if (!h.recognised)
         return;
     if (h.element != QString::fromUtf16(kDailyMaximum)) {
-        throw TavoError(QStringLiteral("ファイル「%1」は日最高気温のデータではありません。4 行目の見出しでは、"
-                                       "最初の値の列の項目が「%2」です\n"
+        throw TavoError(QStringLiteral("ファイル「%1」は日最高気温のデータではありません。%2 行目の見出しでは、"
+                                       "最初の値の列の項目が「%3」です\n"
                                        "気象庁のページで項目に「日最高気温」だけを選んでダウンロードしてください")
-                            .arg(displayName, h.element.isEmpty() ? QStringLiteral("（空欄）") : h.element));
+                            .arg(displayName, QString::number(h.elementLine),
+                                 h.element.isEmpty() ? QStringLiteral("（空欄）") : h.element));
     }
     if (h.stations > 1) {
         s.station = h.station;
@@ -173,14 +185,142 @@ void checkHeader(const QString &displayName, std::string_view stationLine, std::
     }
 }
 
-QString lineError(const QString &displayName, std::int64_t lineNo, std::string_view line, const QString &why)
+// The days seen so far: a bit for every date of the years between the
+// first and the last year seen, so a century of days costs 5 KB.
+class DaysSeen {
+public:
+    // Whether the day was seen before; marks it seen.
+    bool seenBefore(const CsvLine &r)
+    {
+        if (FWords.empty()) {
+            FFirstYear = FLastYear = r.y;
+            FWords.resize(kWordsPerYear);
+        } else if (r.y < FFirstYear) {
+            FWords.insert(FWords.begin(), static_cast<std::size_t>(FFirstYear - r.y) * kWordsPerYear, 0);
+            FFirstYear = r.y;
+        } else if (r.y > FLastYear) {
+            FWords.resize(FWords.size() + static_cast<std::size_t>(r.y - FLastYear) * kWordsPerYear, 0);
+            FLastYear = r.y;
+        }
+        const std::size_t i = static_cast<std::size_t>(r.y - FFirstYear) * kWordsPerYear * 64
+            + static_cast<std::size_t>(r.m - 1) * 31 + static_cast<std::size_t>(r.d - 1);
+        const std::uint64_t bit = std::uint64_t(1) << (i % 64);
+        const bool seen = FWords[i / 64] & bit;
+        FWords[i / 64] |= bit;
+        return seen;
+    }
+    // The day's place in the calendar, for comparing dates.
+    static std::size_t index(const CsvLine &r)
+    {
+        return (static_cast<std::size_t>(r.y - 1) * 12 + static_cast<std::size_t>(r.m - 1)) * 31
+            + static_cast<std::size_t>(r.d - 1);
+    }
+
+private:
+    static constexpr std::size_t kWordsPerYear = (12 * 31 + 63) / 64;
+    std::vector<std::uint64_t> FWords;
+    int FFirstYear = 0;
+    int FLastYear = 0;
+};
+
+QString dateText(const CsvLine &r) { return QStringLiteral("%1/%2/%3").arg(r.y).arg(r.m).arg(r.d); }
+
+QString lineError(const QString &displayName, std::int64_t lineNo, std::string_view line, const QString &why,
+                  TextEncoding encoding)
 {
     return QStringLiteral("ファイル「%1」の %2 行目を読み込めません: %3\n「%4」")
-        .arg(displayName, QString::number(lineNo), why, quoteLine(line));
+        .arg(displayName, QString::number(lineNo), why, quoteLine(line, encoding));
+}
+
+// The line before `line` that holds the same day: the first of the two.
+std::int64_t earlierLineOf(const CsvScan &scan, const CsvLine &day)
+{
+    TextLines lines(scan.days, scan.firstLine);
+    for (std::string_view line; lines.next(line);) {
+        const CsvLine r = parseCsvLine(line, scan.layout);
+        if (r.kind != LineKind::Blank && r.y == day.y && r.m == day.m && r.d == day.d)
+            return lines.number();
+    }
+    Q_ASSERT(false);
+    return 0;
+}
+
+// The order and the period of the days, one day after the other.
+void placeDay(const CsvLine &r, std::int64_t lineNo, ImportSummary &s, std::optional<std::size_t> &previous)
+{
+    const std::size_t day = DaysSeen::index(r);
+    if (previous && day < *previous && s.outOfOrder == 0)
+        s.outOfOrder = lineNo;
+    previous = day;
+    const QDate date(r.y, r.m, r.d);
+    if (!s.earliest.isValid() || date < s.earliest)
+        s.earliest = date;
+    if (!s.latest.isValid() || date > s.latest)
+        s.latest = date;
+}
+
+// A day left out, counted by why.
+void countLeftOut(const CsvLine &r, ImportSummary &leftOut)
+{
+    if (r.kind == LineKind::Missing)
+        ++leftOut.missing;
+    else if (r.quality.front() == quality::kMissing)
+        ++leftOut.missing;
+    else if (r.quality.front() == quality::kNotObserved)
+        ++leftOut.notObserved;
+    else if (r.quality.front() == quality::kDoubtful)
+        ++leftOut.doubtful;
+    else
+        ++leftOut.tooLittleData;
+}
+
+// Takes the days apart into the summary (what was left out into dayPart);
+// raises at the first line that is no day or repeats one.
+void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
+{
+    ImportSummary &s = scan.summary;
+    DaysSeen seen;
+    std::optional<std::size_t> previous;
+    TextLines lines(scan.days, scan.firstLine);
+    for (std::string_view line; lines.next(line);) {
+        const std::int64_t lineNo = lines.number();
+        const auto refuse = [&](const QString &why) {
+            return TavoError(lineError(displayName, lineNo, line, why, scan.encoding));
+        };
+        // Days ended by CR alone would read as one line whose ignored
+        // fields swallow every later day: one record imported, the rest lost.
+        if (line.find('\r') != std::string_view::npos)
+            throw refuse(QStringLiteral("行の途中に CR があります。行は LF か CRLF で区切られている必要があります"));
+
+        const CsvLine r = parseCsvLine(line, scan.layout);
+        if (r.kind == LineKind::Blank) {
+            ++dayPart.blank;
+            continue;
+        }
+        if (r.kind == LineKind::Bad)
+            throw refuse(lineFaultText(r));
+        if (seen.seenBefore(r)) {
+            throw TavoError(QStringLiteral("ファイル「%1」の %2 行目と %3 行目が同じ日付（%4）です。"
+                                           "2 つのダウンロードをつないだか、手で編集したファイルのようです。"
+                                           "1 日 1 行のファイルを気象庁のページからダウンロードし直してください")
+                                .arg(displayName, QString::number(earlierLineOf(scan, r)), QString::number(lineNo),
+                                     dateText(r)));
+        }
+        placeDay(r, lineNo, s, previous);
+        if (r.kind != LineKind::Record) {
+            countLeftOut(r, dayPart);
+            continue;
+        }
+        if (s.count == std::numeric_limits<std::int32_t>::max())
+            throw refuse(QStringLiteral("件数が多すぎます"));
+        ++s.count;
+        s.highest = s.highest ? std::max(*s.highest, r.tenths) : r.tenths;
+        s.lowest = s.lowest ? std::min(*s.lowest, r.tenths) : r.tenths;
+    }
 }
 
 // Replaces the table's rows with the scanned records inside one
-// transaction; the records' views point into the file's bytes.
+// transaction, taking the days apart once more on the way.
 ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
 {
     // A database failure, with the file it was importing.
@@ -196,8 +336,11 @@ ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
         dm.csq.execute(Tdm::deleteStatement);
         TStatement insert(dm.csq, Tdm::insertStatement);
         std::int32_t cnt = 0;
-        for (const ScannedRecord &rec : scan.records) {
-            const CsvLine &r = rec.line;
+        TextLines lines(scan.days, scan.firstLine);
+        for (std::string_view line; lines.next(line);) {
+            const CsvLine r = parseCsvLine(line, scan.layout);
+            if (r.kind != LineKind::Record)
+                continue;
             insert.bindInt(1, ++cnt);
             insert.bindText(2, r.year);
             insert.bindText(3, r.month);
@@ -206,11 +349,12 @@ ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
             try {
                 insert.step();
             } catch (const TavoError &e) {
-                lineFault = TavoError(lineError(displayName, rec.lineNo, rec.text, e.message()));
+                lineFault = TavoError(lineError(displayName, lines.number(), line, e.message(), scan.encoding));
                 throw;
             }
             insert.reset();
         }
+        Q_ASSERT(cnt == scan.summary.count);
         // The view is refreshed before the commit: when that fails, the
         // import rolls back instead of leaving new rows behind an error.
         dm.openView();
@@ -247,64 +391,47 @@ QByteArray readCsvFile(const QString &path)
 
 CsvScan scanCsv(std::string_view data, const QString &displayName)
 {
+    refuseWideText(data, displayName);
+    // A UTF-8 BOM stands before the first line; it counts as no text.
+    const std::string_view text = data.starts_with("\xef\xbb\xbf") ? data.substr(3) : data;
     CsvScan scan;
-    // One record per line at most: one allocation instead of regrowth.
-    scan.records.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
-    ImportSummary &s = scan.summary;
-    if (looksLikeUtf16(data)) {
-        throw TavoError(QStringLiteral("ファイル「%1」は UTF-16 で保存されていて読み込めません\n"
-                                       "気象庁からダウンロードしたままのファイルを使うか、"
-                                       "文字コードを Shift-JIS にして保存し直してください")
-                            .arg(displayName));
-    }
-    std::string_view rest = data;
-    std::int64_t lineNo = 0;
-    std::string_view stationLine, elementLine;
-    while (!rest.empty()) {
-        const auto eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (lineNo <= kHeaderLines) {
-            if (lineNo == 3)
-                stationLine = line;
-            else if (lineNo == 4)
-                elementLine = line;
-            else if (lineNo == kHeaderLines)
-                checkHeader(displayName, stationLine, elementLine, s);
-            continue;
-        }
-        // Data lines ended by CR alone would read as one line whose ignored
-        // fields swallow every later day: one record imported, the rest lost.
-        if (line.find('\r') != std::string_view::npos) {
-            throw TavoError(lineError(displayName, lineNo, line,
-                                      QStringLiteral("行の途中に CR があります。行は LF か CRLF で区切られている必要があります")));
-        }
+    scan.encoding = textEncodingOf(text);
+    refuseWebPage(text, scan.encoding, displayName);
 
-        const CsvLine r = parseCsvLine(line);
-        switch (r.kind) {
-        case LineKind::Blank:
-            ++s.blank;
-            continue;
-        case LineKind::Missing:
-            ++s.missing;
-            continue;
-        case LineKind::Bad:
-            throw TavoError(lineError(displayName, lineNo, line, lineFaultText(r)));
-        case LineKind::Record:
+    // The days begin at the first line that starts with a date.
+    std::size_t at = 0;
+    TextLines lines(text);
+    for (std::string_view line; lines.next(line);) {
+        if (startsWithDate(line)) {
+            scan.firstLine = lines.number();
             break;
         }
-        if (s.count == std::numeric_limits<std::int32_t>::max())
-            throw TavoError(lineError(displayName, lineNo, line, QStringLiteral("件数が多すぎます")));
-        ++s.count;
-        s.highest = s.highest ? std::max(*s.highest, r.tenths) : r.tenths;
-        s.lowest = s.lowest ? std::min(*s.lowest, r.tenths) : r.tenths;
-        scan.records.push_back({r, lineNo, line});
+        at = text.size() - lines.rest().size();
     }
-    if (s.count == 0)
-        throw noDataLines(displayName, lineNo, s, data);
+    const AgencyHeader header = readAgencyHeader(text.substr(0, at), scan.encoding);
+    ImportSummary &s = scan.summary;
+    checkHeader(displayName, header, s);
+    scan.layout = header.layout;
+    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(header.blank, std::numeric_limits<std::int32_t>::max()));
+    s.unread = header.unread;
+    s.firstUnread = header.firstUnread;
+    s.lastUnread = header.lastUnread;
+
+    ImportSummary dayPart; // what was left out from the first day on
+    if (scan.firstLine != 0) {
+        scan.days = text.substr(at);
+        scanDays(scan, displayName, dayPart);
+    }
+    s.missing = dayPart.missing;
+    s.notObserved = dayPart.notObserved;
+    s.doubtful = dayPart.doubtful;
+    s.tooLittleData = dayPart.tooLittleData;
+    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(s.blank) + dayPart.blank,
+                                                              std::numeric_limits<std::int32_t>::max()));
+    if (s.count == 0) {
+        const std::int64_t lines = std::count(text.begin(), text.end(), '\n') + (!text.empty() && !text.ends_with('\n'));
+        throw noDataLines(displayName, lines, scan.firstLine, dayPart, data);
+    }
     return scan;
 }
 
@@ -326,12 +453,34 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
     return storeCsv(dm, scanCsv(bytesOf(data), displayName), displayName);
 }
 
+QString importPeriodText(const ImportSummary &summary)
+{
+    const auto date = [](const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.year()).arg(d.month()).arg(d.day()); };
+    return QStringLiteral("%1～%2（%3日）")
+        .arg(date(summary.earliest), date(summary.latest))
+        .arg(summary.earliest.daysTo(summary.latest) + 1);
+}
+
 QString importEndMessage(const ImportSummary &summary)
 {
     QString text = QStringLiteral("%1件  読込を終了しました").arg(summary.count);
-    const QString skipped = skippedText(summary);
-    if (!skipped.isEmpty())
-        text += QLatin1Char('\n') + skipped + QStringLiteral("は除外しました");
+    if (summary.earliest.isValid())
+        text += QStringLiteral("\n期間: ") + importPeriodText(summary);
+    const QString leftOut = leftOutText(summary);
+    if (!leftOut.isEmpty())
+        text += QLatin1Char('\n') + leftOut + QStringLiteral("は除外しました");
+    if (summary.unread == 1) {
+        text += QStringLiteral("\n見出しでも日付の行でもない %1 行目は読み飛ばしました").arg(summary.firstUnread);
+    } else if (summary.unread > 1) {
+        text += QStringLiteral("\n見出しでも日付の行でもない %1 行（%2～%3 行目）は読み飛ばしました")
+                    .arg(summary.unread)
+                    .arg(summary.firstUnread)
+                    .arg(summary.lastUnread);
+    }
+    if (summary.outOfOrder > 0) {
+        text += QStringLiteral("\n%1 行目で日付が前の行より前に戻っています。ファイルの順のまま読み込みました")
+                    .arg(summary.outOfOrder);
+    }
     if (!summary.station.isEmpty())
         text += QStringLiteral("\n%1 地点のうち、最初の「%2」を読み込みました").arg(summary.stations).arg(summary.station);
     return text;

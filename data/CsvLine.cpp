@@ -1,4 +1,5 @@
 #include "data/CsvLine.h"
+#include "data/FileText.h"
 
 
 namespace {
@@ -56,10 +57,41 @@ CsvLine fail(CsvLine r, LineFault fault)
     return r;
 }
 
+// The fields after the date, as far as the layout reads them.
+struct Fields {
+    std::string_view value;
+    std::string_view quality;
+    int found = 0;      // fields there, as far as the layout reads
+    bool whole = false; // every field of the layout is there
+};
+
+Fields takeFields(std::string_view rest, const LineLayout &layout)
+{
+    Fields f;
+    std::size_t from = 0;
+    for (int i = 0;; ++i) {
+        const auto comma = rest.find(',', from);
+        const std::string_view field = rest.substr(from, comma == std::string_view::npos ? comma : comma - from);
+        if (i == 0)
+            f.value = field;
+        if (i == layout.quality && i > 0)
+            f.quality = field;
+        f.found = i + 1;
+        if (i + 1 >= layout.fields) {
+            f.whole = true;
+            return f;
+        }
+        if (comma == std::string_view::npos)
+            return f;
+        from = comma + 1;
+    }
+}
+
 } // namespace
 
-CsvLine parseCsvLine(std::string_view line)
+CsvLine parseCsvLine(std::string_view line, const LineLayout &layout)
 {
+    Q_ASSERT(layout.fields >= 1 && layout.quality >= 0 && layout.quality < layout.fields);
     CsvLine r;
     if (line.find_first_not_of(" \t") == std::string_view::npos) {
         r.kind = LineKind::Blank;
@@ -69,12 +101,12 @@ CsvLine parseCsvLine(std::string_view line)
         return fail(r, LineFault::Layout);
 
     r.year = line.substr(0, 4);
-    const char layout = line[4];
+    const char layoutMark = line[4];
     std::string_view rest = line.substr(5);
-    if (layout == '/') {
+    if (layoutMark == '/') {
         if (!take(rest, '/', r.month) || !take(rest, ',', r.day))
             return fail(r, LineFault::Layout);
-    } else if (layout == ',') {
+    } else if (layoutMark == ',') {
         if (!take(rest, ',', r.month) || !take(rest, ',', r.day))
             return fail(r, LineFault::Layout);
     } else {
@@ -82,11 +114,16 @@ CsvLine parseCsvLine(std::string_view line)
     }
     if (!validDate(r.year, r.month, r.day))
         return fail(r, LineFault::Date);
+    r.y = toInt(r.year);
+    r.m = toInt(r.month);
+    r.d = toInt(r.day);
 
-    const auto comma = rest.find(',');
-    const std::string_view temp = rest.substr(0, comma);
+    const Fields fields = takeFields(rest, layout);
+    const std::string_view temp = fields.value;
     r.temperature = temp;
-    if (comma == std::string_view::npos)
+    r.quality = fields.quality;
+    r.fields = fields.found;
+    if (!fields.whole)
         return fail(r, LineFault::Cut);
     if (temp.empty()) {
         r.kind = LineKind::Missing;
@@ -105,6 +142,27 @@ CsvLine parseCsvLine(std::string_view line)
     }
     if (!allDigits(whole) || (!tenth.empty() && !allDigits(tenth)))
         return fail(r, LineFault::Temperature);
+
+    if (layout.quality > 0) {
+        const std::string_view q = fields.quality;
+        if (q.size() != 1)
+            return fail(r, LineFault::Quality);
+        switch (q.front()) {
+        case quality::kNormal:
+        case quality::kQuasiNormal:
+            break;
+        case quality::kTooLittleData:
+        case quality::kDoubtful:
+        case quality::kMissing:
+        case quality::kNotObserved:
+            // Left out whatever it says: a doubtful value may well lie
+            // beyond every record.
+            r.kind = LineKind::Flagged;
+            return r;
+        default:
+            return fail(r, LineFault::Quality);
+        }
+    }
 
     // Keep the text as written, less its ".", and read it as tenths.
     const std::size_t len = (negative ? 1 : 0) + whole.size() + 1;
@@ -132,6 +190,25 @@ CsvLine parseCsvLine(std::string_view line)
     return r;
 }
 
+bool startsWithDate(std::string_view line)
+{
+    const auto digits = [&line](std::size_t at, std::size_t most) {
+        std::size_t n = 0;
+        while (at + n < line.size() && n < most && isDigit(line[at + n]))
+            ++n;
+        return n;
+    };
+    if (line.size() < 8 || digits(0, 4) != 4 || (line[4] != '/' && line[4] != ','))
+        return false;
+    const char sep = line[4];
+    const std::size_t month = digits(5, 2);
+    if (month == 0 || 5 + month >= line.size() || line[5 + month] != sep)
+        return false;
+    const std::size_t dayAt = 6 + month;
+    const std::size_t day = digits(dayAt, 2);
+    return day > 0 && (dayAt + day == line.size() || line[dayAt + day] == ',');
+}
+
 QString lineFaultText(const CsvLine &line)
 {
     switch (line.fault) {
@@ -144,27 +221,16 @@ QString lineFaultText(const CsvLine &line)
     case LineFault::Temperature:
         return QStringLiteral("最高気温が数値ではありません（例: 9.8, -1.5, 12）");
     case LineFault::Cut:
-        return QStringLiteral("最高気温の後に「,」がありません（行が途中で切れています）");
+        return line.fields <= 1 ? QStringLiteral("最高気温の後に「,」がありません（行が途中で切れています）")
+                                : QStringLiteral("最高気温の後の列が足りません（行が途中で切れています）");
     case LineFault::Range:
+        // Only digits, "-" and "." reach this fault.
         return QStringLiteral("最高気温 %1 は日最高気温としてありえない値です（%2〜%3℃の範囲外）")
-            .arg(quoteLine(line.temperature), QString::number(kLowestTenths / 10.0, 'f', 1),
-                 QString::number(kHighestTenths / 10.0, 'f', 1));
+            .arg(QString::fromLatin1(line.temperature.data(), static_cast<qsizetype>(line.temperature.size())),
+                 QString::number(kLowestTenths / 10.0, 'f', 1), QString::number(kHighestTenths / 10.0, 'f', 1));
+    case LineFault::Quality:
+        return QStringLiteral("品質情報「%1」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません")
+            .arg(quoteLine(line.quality, TextEncoding::Utf8));
     }
     return {};
-}
-
-QString quoteLine(std::string_view line)
-{
-    constexpr std::size_t kShown = 60;
-    QString out;
-    for (std::size_t i = 0; i < line.size() && i < kShown; ++i) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c >= 0x20 && c < 0x7f)
-            out += QLatin1Char(static_cast<char>(c));
-        else
-            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
-    }
-    if (line.size() > kShown)
-        out += QStringLiteral("…");
-    return out;
 }

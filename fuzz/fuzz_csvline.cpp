@@ -2,8 +2,12 @@
 // parseCsvLine and by a slow reference written from the rules of a data line
 // (split on every ",", then check the pieces). They must agree on the kind of
 // line and, for a record, on every field; the parser's views must lie inside
-// the line; quoteLine must stay short and printable.
+// the line; quoteLine must stay short and printable in either encoding. An
+// input whose first byte is below 0x10 gives the layout in that byte (the
+// fields of the maximum, the place of its quality flag); others are read
+// with the layout of a file without a header.
 #include "data/CsvLine.h"
+#include "data/FileText.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -63,11 +67,11 @@ bool realDate(const std::string &y, const std::string &m, const std::string &d)
 
 struct Expected {
     LineKind kind = LineKind::Bad;
-    std::string year, month, day, tavoh;
+    std::string year, month, day, tavoh, quality;
     std::int64_t tenths = 0;
 };
 
-Expected reference(std::string_view line)
+Expected reference(std::string_view line, const LineLayout &layout)
 {
     Expected e;
     if (line.find_first_not_of(" \t") == std::string_view::npos) {
@@ -75,24 +79,25 @@ Expected reference(std::string_view line)
         return e;
     }
     const std::vector<std::string> f = split(line, ',');
-    std::string temp;
-    std::size_t fieldsAfterTemperature = 0; // a "," must follow the temperature
+    std::vector<std::string> after; // the fields after the date, the value first
     if (f[0].find('/') != std::string::npos) {
         const std::vector<std::string> ymd = split(f[0], '/');
         if (ymd.size() != 3 || f.size() < 2)
             return e;
-        e.year = ymd[0], e.month = ymd[1], e.day = ymd[2], temp = f[1];
-        fieldsAfterTemperature = f.size() - 2;
+        e.year = ymd[0], e.month = ymd[1], e.day = ymd[2];
+        after.assign(f.begin() + 1, f.end());
     } else {
         if (f.size() < 4)
             return e;
-        e.year = f[0], e.month = f[1], e.day = f[2], temp = f[3];
-        fieldsAfterTemperature = f.size() - 4;
+        e.year = f[0], e.month = f[1], e.day = f[2];
+        after.assign(f.begin() + 3, f.end());
     }
     if (!realDate(e.year, e.month, e.day))
         return e;
-    if (fieldsAfterTemperature == 0)
+    // Fewer fields than the layout gives the maximum: cut.
+    if (after.size() < static_cast<std::size_t>(layout.fields))
         return e;
+    const std::string temp = after[0];
     if (temp.empty()) {
         e.kind = LineKind::Missing;
         return e;
@@ -102,6 +107,17 @@ Expected reference(std::string_view line)
     const std::vector<std::string> parts = split(std::string_view(temp).substr(negative ? 1 : 0), '.');
     if (parts.size() > 2 || !digitsOnly(parts[0], 1, 1000) || (parts.size() == 2 && !digitsOnly(parts[1], 1, 1)))
         return e;
+    // Only 8 and 5 are normal; 4, 2, 1 and 0 leave the value out whatever
+    // it is; anything else is no flag of the agency.
+    if (layout.quality > 0) {
+        e.quality = after[static_cast<std::size_t>(layout.quality)];
+        if (e.quality == "4" || e.quality == "2" || e.quality == "1" || e.quality == "0") {
+            e.kind = LineKind::Flagged;
+            return e;
+        }
+        if (e.quality != "8" && e.quality != "5")
+            return e;
+    }
     e.tavoh = (negative ? "-" : "") + parts[0] + (parts.size() == 2 ? parts[1] : "0");
     // The stored text has a fixed room of 16 characters.
     if (e.tavoh.size() > 16)
@@ -126,9 +142,16 @@ bool inside(std::string_view part, std::string_view whole)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string_view line(reinterpret_cast<const char *>(data), size);
-    const CsvLine got = parseCsvLine(line);
-    const Expected want = reference(line);
+    std::string_view line(reinterpret_cast<const char *>(data), size);
+    LineLayout layout;
+    if (!line.empty() && static_cast<unsigned char>(line.front()) < 0x10) {
+        const int code = line.front();
+        layout.fields = 1 + (code & 3);
+        layout.quality = (code >> 2) % layout.fields;
+        line.remove_prefix(1);
+    }
+    const CsvLine got = parseCsvLine(line, layout);
+    const Expected want = reference(line, layout);
 
     if (got.kind != want.kind)
         fail("the parser and the reference disagree on the kind of line", line);
@@ -136,24 +159,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("a fault is set exactly when the line is bad", line);
     if (got.kind == LineKind::Bad && lineFaultText(got).isEmpty())
         fail("a bad line needs a reason", line);
-    if (got.kind == LineKind::Record || got.kind == LineKind::Missing) {
+    if (got.kind == LineKind::Record || got.kind == LineKind::Missing || got.kind == LineKind::Flagged) {
         if (!inside(got.year, line) || !inside(got.month, line) || !inside(got.day, line))
             fail("a field points outside the line", line);
         if (got.year != want.year || got.month != want.month || got.day != want.day)
             fail("the date fields differ from the reference", line);
+        if (got.y != std::stoi(want.year) || got.m != std::stoi(want.month) || got.d != std::stoi(want.day))
+            fail("the date's numbers differ from its fields", line);
     }
+    if (got.kind == LineKind::Flagged && got.quality != want.quality)
+        fail("the quality flag differs from the reference", line);
     if (got.kind == LineKind::Record) {
         if (got.tavohLen > got.tavohBuf.size() || got.tavoh() != want.tavoh || got.tenths != want.tenths)
             fail("the temperature differs from the reference", line);
     }
 
-    const QString quoted = quoteLine(line);
-    // At most 60 bytes, each shown as itself or as \xNN, and an ellipsis.
-    if (quoted.size() > 60 * 4 + 1)
-        fail("the quoted line is too long for a message", line);
-    for (QChar c : quoted) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            fail("the quoted line holds a control character", line);
+    for (const TextEncoding encoding : {TextEncoding::ShiftJis, TextEncoding::Utf8}) {
+        const QString quoted = quoteLine(line, encoding);
+        // At most 60 characters and an ellipsis.
+        if (quoted.size() > 61)
+            fail("the quoted line is too long for a message", line);
+        for (QChar c : quoted) {
+            if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+                fail("the quoted line holds a control character or an undecoded byte", line);
+        }
     }
     return 0;
 }

@@ -1,15 +1,18 @@
 // Fuzzing of the whole import: a fresh store holding the rows of an earlier
 // import, then the input imported from a buffer. All or nothing is checked
-// after every input against an oracle built from the line parser alone:
-//  - a bad line: a TavoError naming the file and that line, and the table,
-//    its schema and the view exactly as before;
-//  - no bad line and no record: a TavoError naming the file, saying that no
-//    data line was found and how many lines the file had, nothing changed;
+// after every input against an oracle built from the pure pieces alone (the
+// line parser, the date test and the header reader, each fuzzed or tested on
+// its own) and the file rules written out again here:
+//  - UTF-16 or UTF-32 (by the rule below), a web page, an agency header
+//    whose first value column is not the daily maximum: refused whole;
+//  - a bad line, or a day that an earlier line holds too: a TavoError naming
+//    the file and that line (and the earlier one), nothing changed;
+//  - no bad line and no record: a TavoError saying that no data line was
+//    found and how many lines the file had, nothing changed;
 //  - otherwise: the records numbered 1..n in file order with the parsed
-//    texts, TYO empty, the view open on n rows, the summary matching.
-// Files refused whole: UTF-16 (by the rule below), and an agency header
-// whose first value column is not the daily maximum (only where line 4
-// starts with the agency's date column).
+//    texts, TYO empty, the view open on n rows, the summary matching:
+//    counts by kind, lines not read, the first day out of order, the period.
+#include "data/AgencyHeader.h"
 #include "data/CsvImport.h"
 #include "data/CsvLine.h"
 #include "data/Dm.h"
@@ -20,10 +23,13 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <map>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +43,6 @@ struct ConnectionTestAccess {
 namespace {
 
 const QString kName = QStringLiteral("data.csv");
-
-// The agency's files begin with six header lines.
-constexpr std::int64_t kAgencyHeaderLines = 6;
 
 // The rows of an earlier import. They go in by plain statements: a second
 // import per input would halve the rate, and only their survival matters.
@@ -96,73 +99,140 @@ std::string row(std::int64_t cnt, const CsvLine &r)
            s(r.tavoh()) + "|text|<null>|";
 }
 
-// A BOM, or within the first kilobyte (at least 16 bytes, even count) NUL in
-// none of the even bytes and in at least half of the odd ones, or the reverse.
-bool utf16(std::string_view d)
+// UTF-32 or UTF-16: a byte-order mark, or within the first 4 KB at least 8
+// units, and a quarter of all, that hold an ASCII digit, "," "/" "." "-" CR
+// or LF with NUL in all their other bytes, all on the same side.
+int wideUnits(std::string_view d)
 {
-    if (d.size() >= 2 && ((d[0] == '\xff' && d[1] == '\xfe') || (d[0] == '\xfe' && d[1] == '\xff')))
-        return true;
-    std::size_t n = std::min<std::size_t>(d.size(), 1024);
-    n -= n % 2;
-    if (n < 16)
-        return false;
-    std::size_t even = 0, odd = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (d[i] == '\0')
-            ++(i % 2 ? odd : even);
+    if (d.starts_with(std::string_view("\xff\xfe\0\0", 4)) || d.starts_with(std::string_view("\0\0\xfe\xff", 4)))
+        return 4;
+    if (d.starts_with("\xff\xfe") || d.starts_with("\xfe\xff"))
+        return 2;
+    const std::string_view head = d.substr(0, 4096);
+    for (const std::size_t width : {std::size_t(4), std::size_t(2)}) {
+        std::size_t first = 0, last = 0, units = head.size() / width;
+        for (std::size_t u = 0; u < units; ++u) {
+            const std::string_view unit = head.substr(u * width, width);
+            const auto ascii = [](char c) { return std::string_view("0123456789,/.-\r\n").find(c) != std::string_view::npos; };
+            std::size_t nuls = 0;
+            for (char c : unit)
+                nuls += c == '\0';
+            if (nuls == width - 1 && ascii(unit.front()))
+                ++first;
+            if (nuls == width - 1 && ascii(unit.back()))
+                ++last;
+        }
+        const std::size_t most = std::max(first, last);
+        if (most >= 8 && 4 * most >= units)
+            return static_cast<int>(width);
     }
-    return (even == 0 && 2 * odd >= n / 2) || (odd == 0 && 2 * even >= n / 2);
+    return 0;
 }
 
-// Line 4 starts with the agency's date column(s), in Shift-JIS or UTF-8.
-bool agencyDateColumn(std::string_view line)
+// A page: after blanks a "<", and one of a page's tags in the first 4 KB.
+bool webPage(std::string_view text)
 {
-    for (std::string_view start : {"\x94N\x8c\x8e\x93\xfa,", "\x94N,\x8c\x8e,\x93\xfa,", "\xe5\xb9\xb4\xe6\x9c\x88\xe6\x97\xa5,",
-                                   "\xe5\xb9\xb4,\xe6\x9c\x88,\xe6\x97\xa5,"}) {
-        if (line.starts_with(start))
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '<')
+        return false;
+    std::string head(text.substr(first, 4096));
+    for (char &c : head)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *tag : {"<!doctype html", "<html", "<head", "<body", "<title"}) {
+        if (head.find(tag) != std::string::npos)
             return true;
     }
     return false;
 }
 
-// What the import must do with a file, from the line parser alone.
+// What the import must do with a file.
 struct Oracle {
-    bool isUtf16 = false;
-    bool agencyHeader = false; // line 4 names the date column as the agency does
+    int wide = 0;
+    bool page = false;
+    bool notMaximum = false;
     std::vector<std::string> rows;
-    std::int64_t badLine = 0; // 0: no bad line
-    std::int64_t lines = 0;   // when there is none
-    std::int32_t missing = 0;
-    std::int32_t blank = 0;
+    std::int64_t badLine = 0;  // 0: no bad line
+    std::int64_t repeated = 0, repeatedFirst = 0; // a day given twice: the second line and the first
+    std::int64_t lines = 0;
+    std::int64_t outOfOrder = 0;
+    std::int32_t missing = 0, notObserved = 0, doubtful = 0, tooLittleData = 0, blank = 0;
+    std::int64_t unread = 0;
     std::optional<std::int32_t> highest, lowest;
+    std::optional<std::tuple<int, int, int>> earliest, latest;
 
-    explicit Oracle(std::string_view rest)
+    explicit Oracle(std::string_view data)
     {
-        isUtf16 = utf16(rest);
+        wide = wideUnits(data);
+        std::string_view text = data.starts_with("\xef\xbb\xbf") ? data.substr(3) : data;
+        page = webPage(text);
+        for (char c : text)
+            lines += c == '\n';
+        lines += !text.empty() && text.back() != '\n';
+
+        // The preamble ends where the first line starts with a date.
+        std::size_t at = 0;
         std::int64_t lineNo = 0;
+        bool days = false;
+        while (at < text.size()) {
+            auto eol = text.find('\n', at);
+            std::string_view line = text.substr(at, eol == std::string_view::npos ? std::string_view::npos : eol - at);
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            ++lineNo;
+            if (startsWithDate(line)) {
+                days = true;
+                break;
+            }
+            at = eol == std::string_view::npos ? text.size() : eol + 1;
+        }
+        const AgencyHeader header = readAgencyHeader(text.substr(0, at), textEncodingOf(text));
+        notMaximum = header.recognised && header.element != QString::fromUtf16(kDailyMaximum);
+        blank = static_cast<std::int32_t>(header.blank);
+        unread = header.unread;
+        if (!days)
+            return;
+
+        std::map<std::tuple<int, int, int>, std::int64_t> seen;
+        std::optional<std::tuple<int, int, int>> previous;
+        std::string_view rest = text.substr(at);
+        --lineNo;
         while (!rest.empty()) {
             const auto eol = rest.find('\n');
             std::string_view line = rest.substr(0, eol);
             rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
-            lines = ++lineNo;
-            if (lineNo == 4)
-                agencyHeader = agencyDateColumn(line);
-            if (lineNo <= kAgencyHeaderLines)
-                continue;
+            ++lineNo;
             if (line.ends_with('\r'))
                 line.remove_suffix(1);
-            const CsvLine r = parseCsvLine(line);
+            const CsvLine r = parseCsvLine(line, header.layout);
             // A CR left inside a line (days ended by CR alone) makes it bad too.
             if (r.kind == LineKind::Bad || line.find('\r') != std::string_view::npos) {
                 badLine = lineNo;
                 return;
             }
-            if (r.kind == LineKind::Blank)
+            if (r.kind == LineKind::Blank) {
                 ++blank;
-            if (r.kind == LineKind::Missing)
-                ++missing;
-            if (r.kind != LineKind::Record)
                 continue;
+            }
+            const std::tuple<int, int, int> day{r.y, r.m, r.d};
+            if (const auto [it, fresh] = seen.emplace(day, lineNo); !fresh) {
+                repeated = lineNo;
+                repeatedFirst = it->second;
+                return;
+            }
+            if (previous && day < *previous && outOfOrder == 0)
+                outOfOrder = lineNo;
+            previous = day;
+            earliest = earliest ? std::min(*earliest, day) : day;
+            latest = latest ? std::max(*latest, day) : day;
+            if (r.kind == LineKind::Missing) {
+                ++missing;
+                continue;
+            }
+            if (r.kind == LineKind::Flagged) {
+                const char q = r.quality.front();
+                ++(q == '1' ? missing : q == '0' ? notObserved : q == '2' ? doubtful : tooLittleData);
+                continue;
+            }
             rows.push_back(row(static_cast<std::int64_t>(rows.size()) + 1, r));
             highest = highest ? std::max(*highest, r.tenths) : r.tenths;
             lowest = lowest ? std::min(*lowest, r.tenths) : r.tenths;
@@ -207,12 +277,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const TavoError &e) {
         const QString message = e.message();
         check(message.contains(kName), "the error does not name the file");
-        if (want.isUtf16) {
-            check(message.contains(QStringLiteral("は UTF-16 で保存されていて読み込めません")), "UTF-16 not named");
-        } else if (message.contains(QStringLiteral("は日最高気温のデータではありません"))) {
-            check(want.agencyHeader && want.lines >= kAgencyHeaderLines, "refused a header that is not the agency's");
+        if (want.wide != 0) {
+            check(message.contains(QStringLiteral("は UTF-%1 で保存されていて読み込めません").arg(want.wide * 8)),
+                  "UTF-16 or UTF-32 not named");
+        } else if (want.page) {
+            check(message.contains(QStringLiteral("は CSV ではなく Web ページ（HTML）です")), "the web page not named");
+        } else if (want.notMaximum) {
+            check(message.contains(QStringLiteral("は日最高気温のデータではありません")), "the element not named");
         } else if (want.badLine != 0) {
-            check(message.contains(QStringLiteral("%1 行目").arg(want.badLine)), "the error names the wrong line");
+            check(message.contains(QStringLiteral("の %1 行目を読み込めません").arg(want.badLine)), "the error names the wrong line");
+        } else if (want.repeated != 0) {
+            check(message.contains(QStringLiteral("の %1 行目と %2 行目が同じ日付").arg(want.repeatedFirst).arg(want.repeated)),
+                  "the error does not name both lines of the repeated day");
         } else {
             check(want.rows.empty(), "the import failed on a file with records and without a bad line");
             check(message.contains(QStringLiteral("データの行が見つかりません（全 %1 行）").arg(want.lines)),
@@ -224,12 +300,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(dm.qa.isOpen() && dm.qa.rowCount() == 3, "the view is not back on the previous rows");
         return 0;
     }
-    check(!want.isUtf16, "the import accepted UTF-16");
+    check(want.wide == 0 && !want.page && !want.notMaximum, "the import accepted a file to refuse whole");
     check(want.badLine == 0, "the import accepted a bad line");
+    check(want.repeated == 0, "the import accepted a day twice");
     check(!want.rows.empty(), "the import accepted a file without a record");
     check(got.count == static_cast<std::int32_t>(want.rows.size()), "the summary counts the wrong number of records");
-    check(got.missing == want.missing && got.blank == want.blank, "the summary counts the wrong skipped lines");
+    check(got.missing == want.missing && got.notObserved == want.notObserved && got.doubtful == want.doubtful
+              && got.tooLittleData == want.tooLittleData && got.blank == want.blank,
+          "the summary counts the wrong lines left out");
+    check(got.unread == want.unread, "the summary counts the wrong lines not read");
+    check(got.outOfOrder == want.outOfOrder, "the summary names the wrong first day out of order");
+    const auto date = [](const QDate &d) { return std::tuple<int, int, int>{d.year(), d.month(), d.day()}; };
+    check(want.earliest && date(got.earliest) == *want.earliest && date(got.latest) == *want.latest,
+          "the period is wrong");
     check(got.highest == want.highest && got.lowest == want.lowest, "the extremes are wrong");
+    check(importEndMessage(got).startsWith(QStringLiteral("%1件  読込を終了しました\n期間: ").arg(got.count)),
+          "the end message does not begin with the count and the period");
     check(tableRows(dm) == want.rows, "the table does not hold the records 1..n of the file");
     check(schema(dm) == schemaBefore, "the import changed the schema");
     dm.qa.fetchAll();

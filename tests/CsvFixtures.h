@@ -12,11 +12,18 @@
 
 #include <cstdio>
 
-// The agency's six header lines, Shift-JIS: ",東京" and "年月日,最高気温(℃)"
-// on lines 3 and 4, the only ones the import reads.
-inline const QByteArray kAgencyHeader = "\x83_\x83\x45\x83\x93\x83\x8d\x81[\x83h\r\n\r\n,\x93\x8c\x8b\x9e\r\n"
-                                        "\x94N\x8c\x8e\x93\xfa,\x8d\xc5\x8d\x82\x8b\x43\x89\xb7(\x81\x8e)\r\n"
-                                        ",,,\r\n,,\x95i\x8e\xbf\r\n";
+// The agency's six header lines, Shift-JIS, as its page writes them by
+// default: "ダウンロードした時刻：2026/07/22 21:05:15", a blank line,
+// ",東京,東京,東京", "年月日,最高気温(℃),最高気温(℃),最高気温(℃)", ",,," and
+// ",,品質情報,均質番号": the value, its quality flag and its homogeneity number.
+inline const QByteArray kAgencyHeader =
+    "\x83_\x83" "E\x83\x93\x83\x8d\x81[\x83h\x82\xb5\x82\xbd\x8e\x9e\x8d\x8f\x81" "F2026/07/22 21:05:15\r\n"
+    "\r\n"
+    ",\x93\x8c\x8b\x9e,\x93\x8c\x8b\x9e,\x93\x8c\x8b\x9e\r\n"
+    "\x94N\x8c\x8e\x93\xfa,\x8d\xc5\x8d\x82\x8b" "C\x89\xb7(\x81\x8e),\x8d\xc5\x8d\x82\x8b" "C\x89\xb7(\x81\x8e),"
+    "\x8d\xc5\x8d\x82\x8b" "C\x89\xb7(\x81\x8e)\r\n"
+    ",,,\r\n"
+    ",,\x95i\x8e\xbf\x8f\xee\x95\xf1,\x8b\xcf\x8e\xbf\x94\xd4\x8d\x86\r\n";
 
 // Text as the agency writes it: Shift-JIS.
 inline QByteArray shiftJis(const QString &text)
@@ -85,11 +92,12 @@ inline QList<RefusedFile> refusedFileCases()
 
     // No data line: all that is there was skipped.
     add("empty file", {}, {"にデータの行が見つかりません（全 0 行）\nファイルが空です"});
-    add("header only", header,
-        {"にデータの行が見つかりません（全 6 行）\n先頭の 6 行は見出しで、日ごとの行は 7 行目からです"});
-    add("short header", "a\r\nb\r\n", {"（全 2 行）\n先頭の 6 行は見出し"});
-    add("header only, LF, no last line end", "1\n2\n3\n4\n5\n6", {"（全 6 行）\n先頭の 6 行は見出し"});
-    add("blank lines only", header + "\r\n  \r\n", {"（全 8 行）\n7 行目から後は空行 2行だけです"});
+    const QString noDate = QStringLiteral("日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です");
+    add("header only", header, {"にデータの行が見つかりません（全 6 行）\n" + noDate});
+    add("two lines of text", "a\r\nb\r\n", {"（全 2 行）\n" + noDate});
+    add("numbers only, LF, no last line end", "1\n2\n3\n4\n5\n6", {"（全 6 行）\n" + noDate});
+    add("blank lines only", header + "\r\n  \r\n", {"（全 8 行）\n" + noDate});
+    add("blank lines after the first day", "2024/7/1,,0,1\r\n\r\n  \r\n", {"（全 3 行）\n1 行目から後は欠測 1件・空行 2行だけです"});
     add("every temperature missing", header + "2024/7/1,,0,1\r\n2024/7/2,,0,1\r\n2024/7/3,,0,1\r\n",
         {"（全 9 行）\n7 行目から後は欠測 3件だけです"});
     add("missing and blank", header + "2024/7/1,,0,1\r\n\r\n2024/7/3,,0,1", {"（全 9 行）\n7 行目から後は欠測 2件・空行 1行だけです"});
@@ -98,21 +106,23 @@ inline QList<RefusedFile> refusedFileCases()
         {"（全 1 行）\n行末が CR だけです。行は LF か CRLF で区切られている必要があります"});
     // Header lines with CRLF, days with CR alone: one line holding every day.
     add("CR-only line ends after the header", header + "2024/7/1,29.4,8,1\r2024/7/2,31.4,8,1\r2024/7/3,33.3,8,1\r\n",
-        {"の 7 行目を読み込めません: 行の途中に CR があります", "2024/7/1,29.4,8,1\\x0d2024/7/2"});
+        {"の 7 行目を読み込めません: 行の途中に CR があります", "「2024/7/1,29.4,8,1?2024/7/2,31.4,8,1?2024/7/3,33.3,8,1」"});
 
     // Bad lines: the line number and the line.
     add("bad line in the middle of 1000", header + goodLines(500) + "2023/2/30,9.8,8,1\r\n" + goodLines(500, 2010),
         {"の 507 行目を読み込めません: 日付が正しくありません", "「2023/2/30,9.8,8,1」"});
     add("letters as temperature, LF", "1\n2\n3\n4\n5\n6\n2024/1/1,9.9,8\n2024/1/2,x,8\n",
         {"の 8 行目を読み込めません: 最高気温が数値ではありません", "「2024/1/2,x,8」"});
-    add("two decimals", header + "2023/1/5,12.34,8\r\n", {"の 7 行目を読み込めません", "「2023/1/5,12.34,8」"});
+    add("two decimals", header + "2023/1/5,12.34,8,1\r\n", {"の 7 行目を読み込めません: 最高気温が数値ではありません", "「2023/1/5,12.34,8,1」"});
 
     QByteArray garbage(64 * 1024, Qt::Uninitialized);
     QRandomGenerator random(20240701);
     random.fillRange(reinterpret_cast<quint32 *>(garbage.data()), garbage.size() / 4);
-    add("binary garbage", header + garbage, {"行目"});
-    add("NUL inside a temperature", header + QByteArray("2024/7/1,29\0.4,8,1\r\n", 19), {"7 行目", "\\x00"});
-    add("NUL bytes only", header + QByteArray(4096, '\0'), {"7 行目", "\\x00"});
+    add("binary garbage", header + garbage, {"にデータの行が見つかりません"});
+    add("binary garbage after a day", header + day + garbage, {"の 8 行目を読み込めません"});
+    add("NUL inside a temperature", header + QByteArray("2024/7/1,29\0.4,8,1\r\n", 19),
+        {"の 7 行目を読み込めません: 最高気温が数値ではありません", "「2024/7/1,29?.4,8,1」"});
+    add("NUL bytes only", header + QByteArray(4096, '\0'), {"（全 7 行）\n" + noDate});
 
     const QString text = QStringLiteral("ダウンロードした時刻：2024/07/22\r\n\r\n,東京\r\n年月日,最高気温\r\n,\r\n,品質\r\n") +
                          QString::fromLatin1(day);
@@ -133,6 +143,21 @@ inline QList<RefusedFile> refusedFileCases()
     }
     add("UTF-16LE without BOM", bareLe, {utf16});
     add("UTF-16BE without BOM", bareBe, {utf16});
+    // The agency's header in UTF-16 without a mark: its kanji (最 is U+6700)
+    // put NUL bytes on the side the ASCII keeps free of them.
+    add("UTF-16LE without BOM, Japanese header", utf16le.mid(2), {utf16});
+    add("UTF-16BE without BOM, Japanese header", utf16be.mid(2), {utf16});
+    QByteArray utf32le("\xff\xfe\0\0", 4), utf32be("\0\0\xfe\xff", 4);
+    for (QChar c : text) {
+        const char low = char(c.unicode() & 0xff), high = char(c.unicode() >> 8);
+        utf32le += low, utf32le += high, utf32le += '\0', utf32le += '\0';
+        utf32be += '\0', utf32be += '\0', utf32be += high, utf32be += low;
+    }
+    const QString utf32 = QString(utf16).replace(QStringLiteral("UTF-16"), QStringLiteral("UTF-32"));
+    add("UTF-32LE", utf32le, {utf32});
+    add("UTF-32BE", utf32be, {utf32});
+    add("UTF-32LE without BOM", utf32le.mid(4), {utf32});
+    add("UTF-32BE without BOM", utf32be.mid(4), {utf32});
 
     // Lines cut inside or right after the temperature (a download that
     // stopped early), and values no daily maximum can have.
@@ -142,6 +167,13 @@ inline QList<RefusedFile> refusedFileCases()
         {"の 8 " + cut.arg("2024/12/31,23.4")});
     add("cut after the date", header + "2024/12/31,\r\n" + day, {"の 7 " + cut.arg("2024/12/31,")});
     add("cut, separate layout", header + "2024,7,1,29.4", {"の 7 " + cut.arg("2024,7,1,29.4")});
+    // The header gives the maximum three columns: the value, its quality
+    // flag and its homogeneity number.
+    add("cut before the homogeneity number", header + day + "2024/7/2,31.4,8",
+        {"の 8 行目を読み込めません: 最高気温の後の列が足りません（行が途中で切れています）\n「2024/7/2,31.4,8」"});
+    add("quality flag the agency never writes", header + day + "2024/7/2,31.4,9,1\r\n",
+        {"の 8 行目を読み込めません: 品質情報「9」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません\n「2024/7/2,31.4,9,1」"});
+    add("quality flag missing", header + "2024/7/1,29.4,,1\r\n", {"の 7 行目を読み込めません: 品質情報「」が"});
     const QString range = QStringLiteral("行目を読み込めません: 最高気温 %1 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）\n「%2」");
     add("9999.9 among good years", header + goodLines(3650, 2010) + "2020/1/1,9999.9,8,1\r\n" + goodLines(10, 2021),
         {"の 3657 " + range.arg("9999.9", "2020/1/1,9999.9,8,1")});
@@ -166,16 +198,56 @@ inline QList<RefusedFile> refusedFileCases()
     add("mean temperature, header saved as UTF-8",
         QStringLiteral("ダウンロードした時刻：2026/07/22\r\n\r\n,東京\r\n年月日,平均気温(℃)\r\n,\r\n,品質\r\n").toUtf8() + day,
         {notMaximum.arg("平均気温")});
-    add("10 MB line without line end", header + QByteArray(10 << 20, '7'), {"7 行目", "…"});
+    add("10 MB line without line end", header + "2024/7/1," + QByteArray(10 << 20, '7'),
+        {"の 7 行目を読み込めません", QStringLiteral("「2024/7/1,%1…」").arg(QString(51, QLatin1Char('7')))});
+    add("10 MB of text without a date", header + QByteArray(10 << 20, '7'), {"（全 7 行）\n" + noDate});
 
-    add("quoted fields", header + "\"2024/7/1\",\"29.4\",\"8\",\"1\"\r\n", {"7 行目"});
+    // Lines quoted as the text they are, in the file's encoding.
+    add("a second header inside the days (two downloads joined)", header + day + header + "2024/7/2,31.4,8,1\r\n",
+        {"の 8 行目を読み込めません: 「年/月/日,最高気温,…」または「年,月,日,最高気温,…」の形ではありません\n"
+         "「ダウンロードした時刻：2026/07/22 21:05:15」"});
+    add("kanji in a temperature", header + day + shiftJis(QStringLiteral("2024/7/2,欠測,1,1\r\n")),
+        {"の 8 行目を読み込めません: 最高気温が数値ではありません（例: 9.8, -1.5, 12）\n「2024/7/2,欠測,1,1」"});
+    add("bytes of no character", header + day + "2024/7/2,\x93\x8c\x80\xff,8,1\r\n", {"\n「2024/7/2,東??,8,1」"});
+    add("kanji in a temperature, UTF-8 file",
+        QStringLiteral("年月日,最高気温(℃),最高気温(℃),最高気温(℃)\r\n2024/7/1,29.4,8,1\r\n2024/7/2,欠測,1,1\r\n").toUtf8(),
+        {"の 3 行目を読み込めません", "\n「2024/7/2,欠測,1,1」"});
+
+    // One day, one line: two downloads joined, or a file edited by hand.
+    add("the same day twice", header + dataLines(QDate(2024, 1, 1), 10, [](int) { return 5; }) +
+                                  dataLines(QDate(2024, 1, 8), 10, [](int) { return 6; }),
+        {"の 14 行目と 17 行目が同じ日付（2024/1/8）です。2 つのダウンロードをつないだか、手で編集したファイルのようです。"
+         "1 日 1 行のファイルを気象庁のページからダウンロードし直してください"});
+    add("the same day twice, decades apart", header + "2000/1/1,5.0,8,1\r\n1950/6/1,25.0,8,1\r\n2050/12/31,9.0,8,1\r\n"
+                                                  "1950/6/1,25.0,8,1\r\n",
+        {"の 8 行目と 10 行目が同じ日付（1950/6/1）です"});
+    add("the same day twice, once missing", header + "2024/7/1,,1,1\r\n" + goodLines(3) + "2024/07/01,29.4,8,1\r\n",
+        {"の 7 行目と 11 行目が同じ日付（2024/7/1）です"});
+
+    // What a server sends instead of the data: quoted by what it says.
+    const QString page = QStringLiteral("」は CSV ではなく Web ページ（HTML）です%1\n"
+                                        "データの代わりに返されたページです。気象庁のページで地点・項目・期間を選び直して、"
+                                        "ダウンロードし直してください");
+    add("web page with a title",
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<title>選択要素が多すぎます</title>\n</head>\n<body>\n<p>1</p>\n<p>2</p>\n<p>3</p>\n"
+                       "<p>4</p>\n<p>5</p>\n<p>6</p>\n<p>7: 2024/7/1,29.4,8,1</p>\n</body>\n</html>\n").toUtf8(),
+        {page.arg(QStringLiteral(": 「選択要素が多すぎます」"))});
+    add("web page without a title, Shift-JIS",
+        shiftJis(QStringLiteral("<html><body><script>var a = \"<b>\";</script><h1>  エラー </h1>\r\n"
+                                "<p>選択要素が多すぎます。期間を短くしてください。</p></body></html>")),
+        {page.arg(QStringLiteral(": 「エラー 選択要素が多すぎます。」"))});
+    add("web page without words", "<html><body></body></html>", {page.arg(QString())});
+
+    add("quoted fields", header + "\"2024/7/1\",\"29.4\",\"8\",\"1\"\r\n", {"（全 7 行）\n" + noDate});
     add("quote and SQL after good lines", header + goodLines(3) + "2023/1/5,9.8'); delete from tavo; --,8\r\n",
         {"10 行目", "9.8'); delete from tavo"});
-    add("SQL in the year", header + "'; drop table tavo; --/7/1,29.4,8,1\r\n", {"7 行目", "drop table"});
+    add("SQL in the year", header + day + "'; drop table tavo; --/7/1,29.4,8,1\r\n", {"8 行目", "drop table"});
     add("SQL in the month", header + day + "2024/7'); delete from tavo; --/2,29.4,8,1\r\n", {"8 行目", "delete from"});
-    add("SQL in the day", header + "2024/7/1' or '1'='1,29.4,8,1\r\n", {"7 行目", "or '1'='1"});
+    add("SQL in the day", header + day + "2024/7/1' or '1'='1,29.4,8,1\r\n", {"8 行目", "or '1'='1"});
     add("SQL in the temperature", header + "2024/7/1,29.4'); drop table tavo; --,8,1\r\n", {"7 行目"});
-    add("semicolons as separators", header + "2024;7;1;29.4;8;1\r\n", {"7 行目", "2024;7;1"});
+    add("semicolons as separators", header + day + "2024;7;1;29.4;8;1\r\n", {"8 行目", "2024;7;1"});
+    add("semicolons only", header + "2024;7;1;29.4;8;1\r\n", {"（全 7 行）\n" + noDate});
 
     add("30 February", header + day + "2023/2/30,9.8,8,1\r\n", {"8 行目", "2023/2/30"});
     add("month 13", header + "2023/13/1,9.8,8,1\r\n", {"7 行目", "2023/13/1"});

@@ -115,6 +115,7 @@ private slots:
     void downloadToForecast();
     void refusedDownloadLeavesNoFile();
     void downloadNoticeNamesImportFile();
+    void downloadCutAtLineEndShowsItsLastDay();
     void refusedDownloadKeepsData_data();
     void refusedDownloadKeepsData();
     void lockedDataKeepsBoth_data();
@@ -167,6 +168,12 @@ void TestBrowserRoad::initTestCase()
     FServer.serve("/page.csv", httpResponse(csvHeaders(), page81));
     FServer.serve("/form.html", pagePostingTo("/cut.csv"));
     FServer.serve("/held.html", pageLinkingTo("/held.csv"));
+    // Two years asked for, cut at a line end by a server that announced no
+    // length: a well-formed shorter file, complete as far as anyone can tell.
+    const QByteArray csv = fixture("jma-daily-max-combined.csv");
+    FServer.serve("/short.html", pageLinkingTo("/short.csv"));
+    FServer.serve("/short.csv", "HTTP/1.1 200 OK\r\n" + csvHeaders() + "Connection: close\r\n\r\n"
+                                    + csv.left(csv.indexOf("2025/7/2,")));
     QVERIFY(FServer.start());
 
     QVERIFY(FWork.isValid());
@@ -298,12 +305,13 @@ void TestBrowserRoad::downloadToForecast()
     // 14,630 bytes) and what to do next.
     QTRY_COMPARE(FBoxes->messages,
                  QStringList{QStringLiteral("ダウンロードが終わりました。\nファイル: data.csv\nフォルダー: %1\n"
-                                            "大きさ: 14,630 バイト\n「ﾃﾞｰﾀ読込」で読み込めます。")
+                                            "大きさ: 14,630 バイト\n期間: 2024/1/1～2025/12/31（731日）\n"
+                                            "「ﾃﾞｰﾀ読込」で読み込めます。")
                                  .arg(QDir::toNativeSeparators(FWorkPath))});
     FBoxes->messages.clear();
 
     FForm->a07rdB->click();
-    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("731件  読込を終了しました")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("731件  読込を終了しました\n期間: 2024/1/1～2025/12/31（731日）")});
     QCOMPARE(FForm->c03knL2->text(), QStringLiteral("731"));
     FForm->a02lnb->click();
     QVERIFY(FForm->network());
@@ -358,6 +366,21 @@ void TestBrowserRoad::downloadNoticeNamesImportFile()
                                               .arg(folder, imported)},
                               30'000);
     QVERIFY(FBoxes->errors.isEmpty());
+}
+
+// Only the last date shows that a download was cut short: the notice and
+// the end message both name it.
+void TestBrowserRoad::downloadCutAtLineEndShowsItsLastDay()
+{
+    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    fetch(FServer.url(QStringLiteral("/short.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(FBoxes->messages.size(), 1, 30'000);
+    QVERIFY2(FBoxes->messages[0].endsWith(QStringLiteral("\n期間: 2024/1/1～2025/7/1（548日）\n「ﾃﾞｰﾀ読込」で読み込めます。")),
+             qPrintable(FBoxes->messages[0]));
+    FBoxes->messages.clear();
+    FForm->a07rdB->click();
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("548件  読込を終了しました\n期間: 2024/1/1～2025/7/1（548日）")});
+    QVERIFY2(FBoxes->errors.isEmpty(), qPrintable(FBoxes->errors.join(QLatin1Char('\n'))));
 }
 
 // data.csv is the user's data: a download that ends in anything ﾃﾞｰﾀ読込
@@ -532,7 +555,7 @@ void TestBrowserRoad::lockedDataKeepsBoth()
     }
     QCOMPARE(contentOf(dataFile), good);
     FForm->a07rdB->click();
-    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました\n期間: 2024/1/1～2024/1/31（31日）")});
 }
 
 // Closing the window while a download runs asks first; いいえ keeps both, はい

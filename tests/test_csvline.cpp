@@ -128,11 +128,90 @@ private slots:
         QTEST(lineFaultText(parseCsvLine(std::string_view(line.constData(), std::size_t(line.size())))), "text");
     }
 
-    void quotingForMessages()
+    // The header says how many fields the daily maximum has and where its
+    // quality flag stands; the line is read by that.
+    void withLayout_data()
     {
-        QCOMPARE(quoteLine("2024/1/1,x"), QStringLiteral("2024/1/1,x"));
-        QCOMPARE(quoteLine(std::string_view("a\0\xff", 3)), QStringLiteral("a\\x00\\xff"));
-        QVERIFY(quoteLine(std::string(10'000, 'z')).size() < 100);
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<LineKind>("kind");
+        QTest::addColumn<LineFault>("fault");
+        QTest::addColumn<QString>("text"); // the fault's reason
+        const QString cut = QStringLiteral("最高気温の後に「,」がありません（行が途中で切れています）");
+        const QString cutLater = QStringLiteral("最高気温の後の列が足りません（行が途中で切れています）");
+        const auto row = [](const char *name, const char *line, int fields, int quality, LineKind kind,
+                            LineFault fault = LineFault::None, const QString &text = {}) {
+            QTest::newRow(name) << QByteArray(line) << fields << quality << kind << fault << text;
+        };
+        row("values only", "2015/1/1,13.2", 1, 0, LineKind::Record);
+        row("values only, two stations", "2015/1/1,13.2,12.1", 1, 0, LineKind::Record);
+        row("values only, missing", "2015/1/1,", 1, 0, LineKind::Missing);
+        row("values only, separate layout", "2015,1,1,13.2", 1, 0, LineKind::Record);
+        row("three fields", "2024/7/1,29.4,8,1", 3, 1, LineKind::Record);
+        row("three fields, cut before the last", "2024/7/1,29.4,8", 3, 1, LineKind::Bad, LineFault::Cut, cutLater);
+        row("three fields, cut in the value", "2024/7/1,29", 3, 1, LineKind::Bad, LineFault::Cut, cut);
+        row("three fields, missing", "2024/7/1,,1,1", 3, 1, LineKind::Missing);
+        row("missing, cut", "2024/7/1,,1", 3, 1, LineKind::Bad, LineFault::Cut, cutLater);
+        row("flag 8", "2024/7/1,29.4,8,1", 3, 1, LineKind::Record);
+        row("flag 5", "2024/7/1,29.4,5,1", 3, 1, LineKind::Record);
+        row("flag 4", "2024/7/1,29.4,4,1", 3, 1, LineKind::Flagged);
+        row("flag 2", "2024/7/1,29.4,2,1", 3, 1, LineKind::Flagged);
+        row("flag 1", "2024/7/1,29.4,1,1", 3, 1, LineKind::Flagged);
+        row("flag 0", "2024/7/1,29.4,0,1", 3, 1, LineKind::Flagged);
+        row("flag 2 beyond every record", "2024/7/1,99.9,2,1", 3, 1, LineKind::Flagged);
+        row("flag 8 beyond every record", "2024/7/1,99.9,8,1", 3, 1, LineKind::Bad, LineFault::Range,
+            QStringLiteral("最高気温 99.9 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）"));
+        row("flag 2, not a number", "2024/7/1,x,2,1", 3, 1, LineKind::Bad, LineFault::Temperature,
+            QStringLiteral("最高気温が数値ではありません（例: 9.8, -1.5, 12）"));
+        row("flag 9", "2024/7/1,29.4,9,1", 3, 1, LineKind::Bad, LineFault::Quality,
+            QStringLiteral("品質情報「9」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません"));
+        row("flag 88", "2024/7/1,29.4,88,1", 3, 1, LineKind::Bad, LineFault::Quality,
+            QStringLiteral("品質情報「88」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません"));
+        row("flag empty", "2024/7/1,29.4,,1", 3, 1, LineKind::Bad, LineFault::Quality,
+            QStringLiteral("品質情報「」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません"));
+        // Without flags named in the header, the third field is not read.
+        row("no flags named", "2024/7/1,29.4,9,1", 3, 0, LineKind::Record);
+        // Precipitation's order: value, 現象なし情報, 品質情報, 均質番号.
+        row("flag in the third place", "2024/7/1,29.4,0,4,1", 4, 2, LineKind::Flagged);
+        row("flag in the third place, normal", "2024/7/1,29.4,0,8,1", 4, 2, LineKind::Record);
+    }
+    void withLayout()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, fields);
+        QFETCH(int, quality);
+        const CsvLine r = parseCsvLine(std::string_view(line.constData(), std::size_t(line.size())), {fields, quality});
+        QTEST(r.kind, "kind");
+        QTEST(r.fault, "fault");
+        QTEST(lineFaultText(r), "text");
+    }
+
+    void startsWithDate_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("date");
+        QTest::newRow("agency line") << QByteArray("2024/7/1,29.4,8,1") << true;
+        QTest::newRow("separate layout") << QByteArray("2024,7,1,29.4,8,1") << true;
+        QTest::newRow("two-digit month and day") << QByteArray("2024/12/31,1") << true;
+        QTest::newRow("date alone") << QByteArray("2024/7/1") << true;
+        QTest::newRow("no real day") << QByteArray("2023/2/30,9.8") << true;
+        QTest::newRow("month 13") << QByteArray("2023/13/1,9.8") << true;
+        QTest::newRow("mixed separators") << QByteArray("2024/7,1,29.4") << false;
+        QTest::newRow("three-digit day") << QByteArray("2024/7/100,1") << false;
+        QTest::newRow("empty month") << QByteArray("2024//1,1") << false;
+        QTest::newRow("dashes") << QByteArray("2024-07-01,29.4") << false;
+        QTest::newRow("quoted") << QByteArray("\"2024/7/1\",29.4") << false;
+        QTest::newRow("two-digit year") << QByteArray("24/7/1,29.4") << false;
+        QTest::newRow("a day then text") << QByteArray("2024/7/1x,29.4") << false;
+        QTest::newRow("numbers") << QByteArray("20240701,29.4") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("header") << QByteArray("\x94N\x8c\x8e\x93\xfa,\x8d\xc5") << false;
+    }
+    void startsWithDate()
+    {
+        QFETCH(QByteArray, line);
+        QTEST(::startsWithDate(std::string_view(line.constData(), std::size_t(line.size()))), "date");
     }
 };
 

@@ -98,7 +98,9 @@ private slots:
         QCOMPARE(a.lines.first().left(11), QStringLiteral("2027-06-01,"));
         QCOMPARE(a.lines.last().left(11), QStringLiteral("2028-05-31,"));
         QVERIFY(a.lines.filter(QStringLiteral("2028-02-29,")).size() == 1);
-        QCOMPARE(a.err.section(QLatin1Char('\n'), 0, 0), QStringLiteral("365 records, highest 27.0 °C, lowest 3.0 °C"));
+        QCOMPARE(a.err.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("365 records, highest 27.0 °C, lowest 3.0 °C, from 2023-01-01 to 2023-12-31 (365 days), "
+                                "1 blank line skipped, 5 lines not read (lines 1-6, neither header nor day)"));
         for (const QString &line : a.lines)
             QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d,-?\\d+\\.\\d\\d$")).match(line).hasMatch());
         const Run c = forecast({"--seed", "6", "--from", "2027-06-01", csv});
@@ -113,26 +115,35 @@ private slots:
     }
 
     // The first line on standard error counts what the window's end message
-    // counts: records, extremes and the skipped lines.
+    // counts: records, extremes, the days the file holds and the lines left
+    // out or not read.
     void summary_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("line");
         const QByteArray day1 = "2024/7/1,29.4,8,1\r\n", day2 = "2024/7/2,31.4,8,1\r\n";
-        QTest::newRow("one record") << kAgencyHeader + day1 << "1 record, highest 29.4 °C, lowest 29.4 °C";
-        QTest::newRow("one missing observation") << kAgencyHeader + day1 + "2024/7/2,,0,1\r\n" + day2
-                                                 << "2 records, highest 31.4 °C, lowest 29.4 °C, "
-                                                    "1 missing observation skipped";
+        QTest::newRow("one record") << kAgencyHeader + day1
+                                    << "1 record, highest 29.4 °C, lowest 29.4 °C, from 2024-07-01 to 2024-07-01 (1 day)";
+        QTest::newRow("one missing observation") << kAgencyHeader + day1 + "2024/7/2,,0,1\r\n" + "2024/7/3,31.4,8,1\r\n"
+                                                 << "2 records, highest 31.4 °C, lowest 29.4 °C, from 2024-07-01 to "
+                                                    "2024-07-03 (3 days), 1 missing observation skipped";
         QTest::newRow("one blank line") << kAgencyHeader + day1 + "\r\n" + day2
-                                        << "2 records, highest 31.4 °C, lowest 29.4 °C, 1 blank line skipped";
-        QTest::newRow("both") << kAgencyHeader + "2024/7/1,,0,1\r\n\r\n" + day1 + "2024/7/2,,0,1\r\n\r\n" + day2
-                              << "2 records, highest 31.4 °C, lowest 29.4 °C, "
+                                        << "2 records, highest 31.4 °C, lowest 29.4 °C, from 2024-07-01 to 2024-07-02 "
+                                           "(2 days), 1 blank line skipped";
+        QTest::newRow("both") << kAgencyHeader + "2024/6/30,,0,1\r\n\r\n" + day1 + day2 + "2024/7/3,,1,1\r\n\r\n"
+                              << "2 records, highest 31.4 °C, lowest 29.4 °C, from 2024-06-30 to 2024-07-03 (4 days), "
                                  "2 missing observations and 2 blank lines skipped";
+        QTest::newRow("every flag, out of order, a line not read")
+            << kAgencyHeader + "note\r\n" + day2 + day1 + "2024/7/3,33.3,4,1\r\n2024/7/4,35.1,2,1\r\n2024/7/5,36.0,0,1\r\n"
+            << "2 records, highest 31.4 °C, lowest 29.4 °C, from 2024-07-01 to 2024-07-05 (5 days), "
+               "1 value flagged not observed, 1 doubtful value and 1 value from too little data skipped, "
+               "line 7 not read (neither header nor day), dates out of order from line 9 (kept in file order)";
         QTest::newRow("two stations")
             << agencyHeader(",東京,東京,東京,横浜,横浜,横浜",
                             "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") +
                    "2024/7/1,29.4,8,1,28.0,8,1\r\n"
-            << "1 record, highest 29.4 °C, lowest 29.4 °C, station 東京 (the first of 2)";
+            << "1 record, highest 29.4 °C, lowest 29.4 °C, from 2024-07-01 to 2024-07-01 (1 day), "
+               "station 東京 (the first of 2)";
     }
     void summary()
     {

@@ -99,25 +99,25 @@ private slots:
         QTest::newRow("trailing blank line") << kHeader + day1 + "\r\n" << 1 << 0 << 1 << 294 << 294
                                              << "1|2024|7|1|294|<null>";
         // Neither extreme starts at 10.0 degrees.
-        QTest::newRow("all below 10 degrees") << kHeader + "2024/1/1,3.5,8\r\n2024/1/2,-1.5,8\r\n" << 2 << 0 << 0
+        QTest::newRow("all below 10 degrees") << kHeader + "2024/1/1,3.5,8,1\r\n2024/1/2,-1.5,8,1\r\n" << 2 << 0 << 0
                                               << 35 << -15 << "2|2024|1|2|-15|<null>";
-        QTest::newRow("all above 10 degrees") << kHeader + "2024/8/1,35.2,8\r\n2024/8/2,30.1,8\r\n" << 2 << 0 << 0
+        QTest::newRow("all above 10 degrees") << kHeader + "2024/8/1,35.2,8,1\r\n2024/8/2,30.1,8,1\r\n" << 2 << 0 << 0
                                               << 352 << 301 << "2|2024|8|2|301|<null>";
         QTest::newRow("below one degree") << kHeader + "2024/1/8,0.5,8,1\r\n" << 1 << 0 << 0 << 5 << 5
                                           << "1|2024|1|8|05|<null>";
         QTest::newRow("leading zeros kept") << kHeader + "2024/08/05,10.0,8,1\r\n" << 1 << 0 << 0 << 100 << 100
                                             << "1|2024|08|05|100|<null>";
-        QTest::newRow("whole degrees") << kHeader + "2024/8/1,12,8\r\n" << 1 << 0 << 0 << 120 << 120
+        QTest::newRow("whole degrees") << kHeader + "2024/8/1,12,8,1\r\n" << 1 << 0 << 0 << 120 << 120
                                        << "1|2024|8|1|120|<null>";
 
-        // The BOM sits in the first header line, which is never read.
+        // The BOM stands before the first header line.
         const QString text = QStringLiteral("ダウンロードした時刻：2024/07/22\r\n\r\n,東京\r\n年月日,最高気温\r\n,\r\n,品質\r\n");
         QTest::newRow("UTF-8 with BOM") << "\xef\xbb\xbf" + text.toUtf8() + day1 + "2024/7/2,31.4,8,1" << 2 << 0 << 0
                                         << 314 << 294 << "2|2024|7|2|314|<null>";
-        QTest::newRow("SQL in the ignored fields") << kHeader + "2024/7/1,29.4,8'); drop table tavo; --,\"1\";\r\n" << 1
+        QTest::newRow("SQL in the ignored fields") << kHeader + "2024/7/1,29.4,8,1'); drop table tavo; --,\"1\";\r\n" << 1
                                                    << 0 << 0 << 294 << 294 << "1|2024|7|1|294|<null>";
         QTest::newRow("SQL in the header") << "'); drop table tavo; --\r\n\"\r\n;\r\n'\r\n\r\n\r\n" + day1 << 1 << 0
-                                           << 0 << 294 << 294 << "1|2024|7|1|294|<null>";
+                                           << 2 << 294 << 294 << "1|2024|7|1|294|<null>";
         QTest::newRow("29 February 2000") << kHeader + "2000/2/29,9.8,8,1\r\n" << 1 << 0 << 0 << 98 << 98
                                           << "1|2000|2|29|98|<null>";
         QTest::newRow("the limits, -90.0 and 60.0") << kHeader + "2024/7/1,-90.0,8,1\r\n2024/7/2,60.0,8,1\r\n" << 2
@@ -171,9 +171,119 @@ private slots:
             QCOMPARE(viewRowCount(*dm), count);
     }
 
+    // Every layout of the agency's page and files without its header: the
+    // header is found by its shape and the days by their dates, every day
+    // loads, and the end message says which days arrived and what was left
+    // out or not read.
+    void layouts_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        const auto sjis = [](const QStringList &lines) { return shiftJis(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")); };
+        const QString time = QStringLiteral("ダウンロードした時刻：2026/07/22 21:05:15");
+        const QString stations = QStringLiteral(",東京,東京,東京");
+        const QString elements = QStringLiteral("年月日,最高気温(℃),最高気温(℃),最高気温(℃)");
+        const QString empty = QStringLiteral(",,,"), flags = QStringLiteral(",,品質情報,均質番号");
+        const QByteArray days = "2024/7/1,29.4,8,1\r\n2024/7/2,31.4,8,1\r\n2024/7/3,33.3,5,1\r\n";
+        const QString three = QStringLiteral("3件  読込を終了しました\n期間: 2024/7/1～2024/7/3（3日）");
+        const QString day1 = QStringLiteral("1|2024|7|1|294|<null>"), day3 = QStringLiteral("3|2024|7|3|333|<null>");
+        // A fourth day whose value is flagged 4: left out where the header
+        // names the flags.
+        const QByteArray flagged = "2024/7/4,30.0,4,1\r\n";
+        const QString fourDays = QStringLiteral("3件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）\n資料不足値 1件は除外しました");
+
+        QTest::newRow("6 header lines") << sjis({time, "", stations, elements, empty, flags}) + days + flagged << 3 << fourDays
+                                        << day1 << day3;
+        QTest::newRow("5 header lines: no empty sub-row")
+            << sjis({time, "", stations, elements, flags}) + days + flagged << 3 << fourDays << day1 << day3;
+        QTest::newRow("7 header lines: prefecture row")
+            << sjis({time, "", QStringLiteral(",東京都,東京都,東京都"), stations, elements, empty, flags}) + days + flagged << 3
+            << fourDays << day1 << day3;
+        QTest::newRow("6 header lines, no flag labels")
+            << sjis({time, "", stations, elements, empty, empty}) + days + flagged << 4
+            << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）") << day1 << "4|2024|7|4|300|<null>";
+        QTest::newRow("2 header lines: stations and elements") << sjis({stations, elements}) + days << 3 << three << day1
+                                                               << day3;
+        QTest::newRow("4 header lines: values only")
+            << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5\r\n"
+            << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2（2日）") << "1|2015|1|1|132|<null>"
+            << "2|2015|1|2|-05|<null>";
+        QTest::newRow("values only, two stations")
+            << sjis({time, "", QStringLiteral(",東京,横浜"), QStringLiteral("年月日,最高気温(℃),最高気温(℃)"), ",,"})
+                   + "2015/1/1,13.2,12.1\r\n"
+            << 1 << QStringLiteral("1件  読込を終了しました\n期間: 2015/1/1～2015/1/1（1日）\n2 地点のうち、最初の「東京」を読み込みました")
+            << "1|2015|1|1|132|<null>" << "1|2015|1|1|132|<null>";
+        QTest::newRow("split date columns")
+            << sjis({time, "", QStringLiteral(",,,東京,東京,東京"), QStringLiteral("年,月,日,最高気温(℃),最高気温(℃),最高気温(℃)"),
+                     ",,,,,", QStringLiteral(",,,,品質情報,均質番号")})
+                   + "2024,7,1,29.4,8,1\r\n2024,7,2,31.4,8,1\r\n2024,7,3,33.3,5,1\r\n2024,7,4,30.0,4,1\r\n"
+            << 3 << fourDays << day1 << day3;
+        // Only 8 (normal) and 5 (quasi-normal) are used; a doubtful value
+        // goes whatever it says, even beyond every record.
+        QTest::newRow("quality flags 8, 5, 4, 2, 1, 0")
+            << kHeader + "2024/7/1,29.4,8,1\r\n2024/7/2,31.4,5,1\r\n2024/7/3,33.3,4,1\r\n2024/7/4,99.9,2,1\r\n"
+                         "2024/7/5,-30.0,1,1\r\n2024/7/6,50.0,0,1\r\n2024/7/7,,1,1\r\n"
+            << 2
+            << QStringLiteral("2件  読込を終了しました\n期間: 2024/7/1～2024/7/7（7日）\n"
+                              "欠測 2件・観測なし 1件・疑問値 1件・資料不足値 1件は除外しました")
+            << day1 << "2|2024|7|2|314|<null>";
+        QTest::newRow("two stations")
+            << sjis({time, "", QStringLiteral(",東京,東京,東京,横浜,横浜,横浜"),
+                     QStringLiteral("年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)"), ",,,,,,",
+                     QStringLiteral(",,品質情報,均質番号,,品質情報,均質番号")})
+                   + "2024/7/1,29.4,8,1,27.9,8,1\r\n2024/7/2,31.4,4,1,28.0,8,1\r\n"
+            << 1
+            << QStringLiteral("1件  読込を終了しました\n期間: 2024/7/1～2024/7/2（2日）\n資料不足値 1件は除外しました\n"
+                              "2 地点のうち、最初の「東京」を読み込みました")
+            << day1 << day1;
+        QTest::newRow("no header") << days << 3 << three << day1 << day3;
+        QTest::newRow("no header: flags not read") << days + flagged << 4
+                                                   << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）")
+                                                   << day1 << "4|2024|7|4|300|<null>";
+        QTest::newRow("no header, LF, no last line end") << QByteArray(days).replace("\r\n", "\n").chopped(1) << 3 << three
+                                                         << day1 << day3;
+        QTest::newRow("text and a blank line before the days")
+            << sjis({QStringLiteral("東京の日最高気温"), "", QStringLiteral("単位: ℃")}) + days << 3
+            << three + QStringLiteral("\n空行 1行は除外しました\n見出しでも日付の行でもない 2 行（1～3 行目）は読み飛ばしました")
+            << day1 << day3;
+        QTest::newRow("a note between the header and the days")
+            << kHeader + shiftJis(QStringLiteral("備考: 観測場所を移転\r\n")) + days << 3
+            << three + QStringLiteral("\n見出しでも日付の行でもない 7 行目は読み飛ばしました") << day1 << day3;
+        QTest::newRow("UTF-8 with BOM")
+            << "\xef\xbb\xbf" + QStringList{time, "", stations, elements, empty, flags}.join("\r\n").toUtf8() + "\r\n" + days
+                   + flagged
+            << 3 << fourDays << day1 << day3;
+        QTest::newRow("BOM before the first day") << "\xef\xbb\xbf" + days << 3 << three << day1 << day3;
+        QTest::newRow("LF") << QByteArray(kHeader + days).replace("\r\n", "\n") << 3 << three << day1 << day3;
+        QTest::newRow("days out of order")
+            << kHeader + "2024/7/2,31.4,8,1\r\n2024/7/1,29.4,8,1\r\n2024/7/3,33.3,5,1\r\n" << 3
+            << three + QStringLiteral("\n8 行目で日付が前の行より前に戻っています。ファイルの順のまま読み込みました")
+            << "1|2024|7|2|314|<null>" << day3;
+        // Three years asked for, cut at a line end on 1 July 2023: only
+        // the last date shows it.
+        QTest::newRow("download cut at a line end")
+            << kHeader + dataLines(QDate(2022, 1, 1), 547, [](int) { return 20; }) << 547
+            << QStringLiteral("547件  読込を終了しました\n期間: 2022/1/1～2023/7/1（547日）") << "1|2022|1|1|200|<null>"
+            << "547|2023|7|1|206|<null>";
+    }
+    void layouts()
+    {
+        QFETCH(QByteArray, content);
+        const ImportSummary s = importCsvFile(*dm, write(content));
+        QTEST(importEndMessage(s), "message");
+        QTEST(int(s.count), "count");
+        const QStringList rows = tableRows(*dm);
+        QTEST(int(rows.size()), "count");
+        QTEST(rows.first(), "first");
+        QTEST(rows.last(), "last");
+    }
+
     // The agency's header names the stations: a file of several imports the
-    // first value column and says whose it is; a hand-made header is no
-    // reason to refuse a file.
+    // first value column and says whose it is; a header of another shape is
+    // no reason to refuse a file, but its lines are named.
     void stations_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -181,27 +291,37 @@ private slots:
         QTest::addColumn<QString>("firstRow");
         const QByteArray day = "2024/7/1,29.4,8,1,27.9,8,1\r\n";
         const QString tokyo = QStringLiteral("1|2024|7|1|294|<null>");
+        const QString oneDay = QStringLiteral("1件  読込を終了しました\n期間: 2024/7/1～2024/7/1（1日）");
         QTest::newRow("one station") << agencyHeader(",東京,東京,東京", "年月日,最高気温(℃),最高気温(℃),最高気温(℃)") + day
-                                     << "1件  読込を終了しました" << tokyo;
+                                     << oneDay << tokyo;
         QTest::newRow("two stations")
             << agencyHeader(",東京,東京,東京,横浜,横浜,横浜",
                             "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") +
                    day + "2024/7/2,,0,1,28.0,8,1\r\n"
-            << "1件  読込を終了しました\n欠測 1件は除外しました\n2 地点のうち、最初の「東京」を読み込みました" << tokyo;
+            << "1件  読込を終了しました\n期間: 2024/7/1～2024/7/2（2日）\n欠測 1件は除外しました\n"
+               "2 地点のうち、最初の「東京」を読み込みました"
+            << tokyo;
         QTest::newRow("three stations, separate layout")
             << agencyHeader(",,,札幌,札幌,札幌,那覇,那覇,那覇,東京,東京,東京",
                             "年,月,日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),"
                             "最高気温(℃),最高気温(℃),最高気温(℃)") +
                    "2024,7,1,25.1,8,1,31.0,8,1,29.4,8,1\r\n"
-            << "1件  読込を終了しました\n3 地点のうち、最初の「札幌」を読み込みました" << "1|2024|7|1|251|<null>";
+            << oneDay + "\n3 地点のうち、最初の「札幌」を読み込みました" << "1|2024|7|1|251|<null>";
+        // Kanji that no short list of header words holds.
+        QTest::newRow("two stations of rare kanji")
+            << agencyHeader(",宇都宮,宇都宮,宇都宮,雫石,雫石,雫石",
+                            "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") + day
+            << oneDay + "\n2 地点のうち、最初の「宇都宮」を読み込みました" << tokyo;
         QTest::newRow("one station, maximum then mean")
             << agencyHeader(",東京,東京,東京,東京,東京,東京",
                             "年月日,最高気温(℃),最高気温(℃),最高気温(℃),平均気温(℃),平均気温(℃),平均気温(℃)") +
                    day
-            << "1件  読込を終了しました" << tokyo;
-        QTest::newRow("hand-made header") << agencyHeader("地点,那覇", "日付,平均気温") + day << "1件  読込を終了しました" << tokyo;
+            << oneDay << tokyo;
+        QTest::newRow("hand-made header")
+            << agencyHeader("地点,那覇", "日付,平均気温") + day
+            << oneDay + "\n空行 1行は除外しました\n見出しでも日付の行でもない 5 行（1～6 行目）は読み飛ばしました" << tokyo;
         QTest::newRow("numbers as header") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n") + day
-                                           << "1件  読込を終了しました" << tokyo;
+                                           << oneDay + "\n見出しでも日付の行でもない 6 行（1～6 行目）は読み飛ばしました" << tokyo;
     }
     void stations()
     {

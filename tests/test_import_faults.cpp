@@ -461,7 +461,7 @@ private slots:
             << QStringList{"は大きすぎるため読み込めません（67,108,865 バイト）。" + kTooLarge};
         // Read whole: one line of NUL bytes, the first header line.
         QTest::newRow("64 MB") << FileKind::AtTheLimit
-                               << QStringList{"にデータの行が見つかりません（全 1 行）\n先頭の 6 行は見出し"};
+                               << QStringList{"にデータの行が見つかりません（全 1 行）\n日付で始まる行がありません"};
     }
     void fileKinds()
     {

@@ -1,7 +1,7 @@
 // The platform unit's rules that can be checked on any system: which names
 // Windows takes for its devices, and what openRegularFile makes of them;
-// which paths name one file, moving a file without replacing another, and
-// whether a process runs.
+// which paths name one file, moving a file without replacing another,
+// whether a process runs, and what Shift-JIS bytes read as.
 #include "CaseBlindFolder.h"
 #include "TestFiles.h"
 #include "common/Platform.h"
@@ -216,6 +216,37 @@ private slots:
         QVERIFY(!platform::processRunning(pid));
         QVERIFY(!platform::processRunning(0));
         QVERIFY(!platform::processRunning(-1));
+    // Code page 932 as Microsoft's table maps it: kanji of every range, not
+    // only the few words a header needs, the marks where it differs from
+    // plain Shift-JIS, half-width katakana, NEC and IBM extensions; a byte
+    // or pair that is no character reads as one U+FFFD each.
+    void shiftJis_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ASCII") << QByteArray("2024/7/1,29.4,8,1\\~") << QStringLiteral("2024/7/1,29.4,8,1\\~");
+        QTest::newRow("stations") << QByteArray(",\x93\x8c\x8b\x9e,\x89\xa1\x95\x6c") << QStringLiteral(",東京,横浜");
+        QTest::newRow("flag labels") << QByteArray(",,\x95i\x8e\xbf\x8f\xee\x95\xf1,\x8b\xcf\x8e\xbf\x94\xd4\x8d\x86")
+                                     << QStringLiteral(",,品質情報,均質番号");
+        QTest::newRow("rare station names") << QByteArray("\x89\x46\x93\x73\x8b\x7b,\x8e\xb4\x90\xce")
+                                            << QStringLiteral("宇都宮,雫石");
+        QTest::newRow("degree Celsius") << QByteArray("(\x81\x8e)") << QStringLiteral("(℃)");
+        QTest::newRow("wave dash and minus, Windows' way") << QByteArray("\x81\x60\x81\x7c")
+                                                            << QStringLiteral("\uff5e\uff0d");
+        QTest::newRow("half-width katakana") << QByteArray("\xc3\xde\xb0\xc0\xa1\xdf") << QStringLiteral("ﾃﾞｰﾀ｡ﾟ");
+        QTest::newRow("NEC circled one") << QByteArray("\x87\x40") << QStringLiteral("①");
+        QTest::newRow("IBM extension") << QByteArray("\xfa\xb1\xee\xe0") << QStringLiteral("\ufa11髙");
+        QTest::newRow("lead byte at the end") << QByteArray("\x93\x8c\x8b") << QStringLiteral("東\ufffd");
+        QTest::newRow("lead byte before a comma") << QByteArray("\x93,1") << QStringLiteral("\ufffd,1");
+        QTest::newRow("bytes that start nothing") << QByteArray("\x80\xa0\xfd\xfe\xff") << QString(5, QChar(0xfffd));
+        QTest::newRow("unassigned pair") << QByteArray("\x85\x40\x93\x8c") << QStringLiteral("\ufffd東");
+        QTest::newRow("NUL") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void shiftJis()
+    {
+        QFETCH(QByteArray, bytes);
+        QTEST(platform::decodeShiftJis(std::string_view(bytes.constData(), std::size_t(bytes.size()))), "text");
     }
 
     // On Windows a device name is refused unopened; elsewhere it is an

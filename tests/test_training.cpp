@@ -99,13 +99,13 @@ private slots:
 
     // The table's texts to the network's numbers: year, month and day to the
     // inputs in that order, the tenths to the output. A leading zero changes
-    // nothing.
+    // nothing (a file holds each day once: the third line is the next day).
     void rowsOfTheTableEncode()
     {
         Tdm dm;
         dm.createTable();
         dm.openView();
-        QByteArray file = kAgencyHeader + "2024/8/15,32.5,8,1\r\n2001/12/1,-1.5,8,1\r\n2024/08/15,17.8,8,1\r\n";
+        QByteArray file = kAgencyHeader + "2024/8/15,32.5,8,1\r\n2001/12/1,-1.5,8,1\r\n2024/08/16,17.8,8,1\r\n";
         QBuffer in(&file);
         QVERIFY(in.open(QIODevice::ReadOnly));
         importCsv(dm, in, QStringLiteral("data.csv"));
@@ -115,7 +115,7 @@ private slots:
         const std::array<std::array<double, 4>, 3> expected{{
             {0.23999999463558197, 0.6363636255264282, 0.46666666865348816, 0.75},
             {0.009999999776482582, 1.0, 0.0, 0.26428571343421936},
-            {0.23999999463558197, 0.6363636255264282, 0.46666666865348816, 0.54000002145767212},
+            {0.23999999463558197, 0.6363636255264282, 0.5, 0.54000002145767212},
         }};
         for (std::size_t r = 0; r < s.size(); ++r) {
             // Doubles compare exactly enough to tell neighbouring floats apart.

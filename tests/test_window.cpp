@@ -673,7 +673,7 @@ private slots:
         QFile::copy(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"), dir.filePath("data.csv"));
 
         form->a07rdB->click();
-        QCOMPARE(messages, QStringList{"5件  読込を終了しました"});
+        QCOMPARE(messages, QStringList{"5件  読込を終了しました\n期間: 2024/7/1～2024/7/5（5日）"});
         QCOMPARE(form->c01mxL2->text(), QStringLiteral("355"));
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("294"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("5"));
@@ -849,7 +849,7 @@ private slots:
 
         errors.clear();
         forecast(366);
-        QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました"));
+        QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました\n期間: 2020/1/1～2020/12/31（366日）"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
         QVERIFY(form->network());
         QCOMPARE(form->Series1->count(), 366);
@@ -908,7 +908,7 @@ private slots:
         messages.clear();
         form->a07rdB->click();
         QCOMPARE(errors, QStringList{"ファイル「data.csv」にデータの行が見つかりません（全 6 行）\n"
-                                     "先頭の 6 行は見出しで、日ごとの行は 7 行目からです"});
+                                     "日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です"});
         QVERIFY(messages.isEmpty());
         QCOMPARE(form->c01mxL2->text(), QStringLiteral("297"));
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("50"));

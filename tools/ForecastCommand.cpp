@@ -83,20 +83,41 @@ QString counted(std::int32_t n, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
-// "362 records, highest 35.2 °C, lowest -1.5 °C, 3 missing observations and
-// 1 blank line skipped, station 東京 (the first of 2)": what the window's end
-// message says, in English.
+// "362 records, highest 35.2 °C, lowest -1.5 °C, from 2024-01-01 to
+// 2024-12-31 (366 days), 3 missing observations and 1 blank line skipped,
+// station 東京 (the first of 2)": what the window's end message says, in
+// English.
 QString summaryLine(const ImportSummary &s)
 {
-    QString line = QStringLiteral("%1, highest %2 °C, lowest %3 °C")
-                       .arg(counted(s.count, "record", "records"), degrees(*s.highest), degrees(*s.lowest));
+    QString line = QStringLiteral("%1, highest %2 °C, lowest %3 °C, from %4 to %5 (%6)")
+                       .arg(counted(s.count, "record", "records"), degrees(*s.highest), degrees(*s.lowest),
+                            s.earliest.toString(Qt::ISODate), s.latest.toString(Qt::ISODate),
+                            counted(static_cast<std::int32_t>(s.earliest.daysTo(s.latest) + 1), "day", "days"));
     QStringList skipped;
     if (s.missing > 0)
         skipped << counted(s.missing, "missing observation", "missing observations");
+    if (s.notObserved > 0)
+        skipped << counted(s.notObserved, "value flagged not observed", "values flagged not observed");
+    if (s.doubtful > 0)
+        skipped << counted(s.doubtful, "doubtful value", "doubtful values");
+    if (s.tooLittleData > 0)
+        skipped << counted(s.tooLittleData, "value from too little data", "values from too little data");
     if (s.blank > 0)
         skipped << counted(s.blank, "blank line", "blank lines");
-    if (!skipped.isEmpty())
-        line += QStringLiteral(", %1 skipped").arg(skipped.join(QStringLiteral(" and ")));
+    if (!skipped.isEmpty()) {
+        const QString last = skipped.takeLast();
+        line += QStringLiteral(", %1 skipped")
+                    .arg(skipped.isEmpty() ? last : skipped.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+    }
+    if (s.unread == 1)
+        line += QStringLiteral(", line %1 not read (neither header nor day)").arg(s.firstUnread);
+    else if (s.unread > 1)
+        line += QStringLiteral(", %1 lines not read (lines %2-%3, neither header nor day)")
+                    .arg(s.unread)
+                    .arg(s.firstUnread)
+                    .arg(s.lastUnread);
+    if (s.outOfOrder > 0)
+        line += QStringLiteral(", dates out of order from line %1 (kept in file order)").arg(s.outOfOrder);
     if (!s.station.isEmpty())
         line += QStringLiteral(", station %1 (the first of %2)").arg(s.station).arg(s.stations);
     return line;
