@@ -8,11 +8,18 @@ Tdm *dm = nullptr;
 const QString Tdm::createStatement = QStringLiteral(
     "Create table if not exists   tavo  (  CNT Integer,  DY  varchar(4),  DM  varchar(2),  DD  varchar(2),  "
     "TAVOH varchar(4),  TYO varchar(20)  ) ");
+const QString Tdm::indexStatement = QStringLiteral(" create index if not exists tavo_cnt on tavo (CNT) ");
 const QString Tdm::viewStatement = QStringLiteral(" select CNT, DY, DM, DD, TAVOH, TYO from tavo order by CNT ");
 const QString Tdm::deleteStatement = QStringLiteral(" delete from tavo ");
 // The one record statement: its five values are always bound, never spliced in.
 const QString Tdm::insertStatement =
     QStringLiteral(" insert into tavo (cnt, dy, dm, dd, tavoh) values ( ?, ?, ?, ?, ? ) ");
+const QString Tdm::insertBatchStatement = [] {
+    QString text = insertStatement;
+    for (int i = 1; i < insertBatch; ++i)
+        text += QStringLiteral(", ( ?, ?, ?, ?, ? ) ");
+    return text;
+}();
 
 namespace {
 
@@ -33,7 +40,11 @@ Tdm::Tdm(QObject *parent)
 {
 }
 
-void Tdm::createTable() { csq.execute(createStatement); }
+void Tdm::createTable()
+{
+    csq.execute(createStatement);
+    csq.execute(indexStatement);
+}
 
 void Tdm::openView()
 {

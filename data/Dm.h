@@ -26,11 +26,18 @@ public:
     explicit Tdm(QObject *parent = nullptr);
 
     static const QString createStatement;
+    // The view's order, kept by an index made with the table: the view
+    // reads its rows in CNT order without sorting the table first.
+    static const QString indexStatement;
     static const QString viewStatement;
     static const QString deleteStatement;
     static const QString insertStatement;
+    // insertStatement for insertBatch records at once, their values bound in
+    // the same order one record after the other.
+    static constexpr int insertBatch = 64;
+    static const QString insertBatchStatement;
 
-    // Create the table if it does not exist.
+    // Create the table and its index if they do not exist.
     void createTable();
     // Close, replace and reopen the view, then set the display widths.
     void openView();
