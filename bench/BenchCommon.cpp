@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <stdexcept>
@@ -60,14 +61,67 @@ private:
     std::uint64_t FState = 20240701;
 };
 
-// "1925/1/1,7.3,8,1\r\n", "1925/1/2,-0.5,8,1\r\n"
+// "1925/1/1,7.3,8,1\r\n", "0900/1/2,-0.5,8,1\r\n"
 void appendLine(std::string &out, int y, int m, int d, int tenths)
 {
     char buf[64];
     const int a = std::abs(tenths);
-    const int n = std::snprintf(buf, sizeof buf, "%d/%d/%d,%s%d.%d,8,1\r\n", y, m, d, tenths < 0 ? "-" : "",
+    const int n = std::snprintf(buf, sizeof buf, "%04d/%d/%d,%s%d.%d,8,1\r\n", y, m, d, tenths < 0 ? "-" : "",
                                 a / 10, a % 10);
     out.append(buf, static_cast<std::size_t>(n));
+}
+
+// Writes days of synthetic daily maxima from 1 January of firstYear on to
+// out, one line each, until `days` are written or the next would take the
+// output past maxBytes; returns the days written. A megabyte at a time, so
+// the writer stays small: a child it starts inherits its peak memory.
+int writeDays(std::ofstream &out, std::size_t bytes, int firstYear, int days, std::size_t maxBytes)
+{
+    constexpr std::size_t kFlush = 1 << 20;
+    std::string lines;
+    lines.reserve(kFlush + 64);
+    Lcg rng;
+    int written = 0;
+    bool full = false;
+    for (int y = firstYear; y <= 9999 && written < days && !full; ++y) {
+        int dayOfYear = 0;
+        for (int m = 1; m <= 12 && written < days && !full; ++m) {
+            for (int d = 1; d <= daysInMonth(y, m) && written < days && !full; ++d, ++dayOfYear) {
+                // A seasonal curve around 20 degrees with +-6 degrees of noise.
+                const double season = 20.0 + 11.0 * std::sin(2 * std::numbers::pi * (dayOfYear - 110) / 365.25);
+                const int noise = static_cast<int>(rng.next() % 121) - 60;
+                const int tenths = static_cast<int>(std::lround(season * 10)) + noise;
+                const std::size_t before = lines.size();
+                appendLine(lines, y, m, d, tenths);
+                if (bytes + lines.size() > maxBytes) {
+                    lines.resize(before);
+                    full = true;
+                    break;
+                }
+                ++written;
+                if (lines.size() >= kFlush) {
+                    out << lines;
+                    bytes += lines.size();
+                    lines.clear();
+                }
+            }
+        }
+    }
+    out << lines;
+    return written;
+}
+
+// The agency's header and the days, as writeDays writes them.
+int writeAgency(const std::filesystem::path &path, bool header, int firstYear, int days, std::size_t maxBytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    const std::size_t headerBytes = header ? sizeof kHeader - 1 : 0;
+    if (header)
+        out << kHeader;
+    const int written = writeDays(out, headerBytes, firstYear, days, maxBytes);
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+    return written;
 }
 
 } // namespace
@@ -75,33 +129,16 @@ void appendLine(std::string &out, int y, int m, int d, int tenths)
 CenturyFiles writeCenturyFiles(const std::filesystem::path &dir)
 {
     CenturyFiles files{dir / "century.csv", dir / "century-lines.csv", 0};
-    std::string lines;
-    lines.reserve(std::size_t{kCenturyDays} * 20);
-    Lcg rng;
-    int dayOfYear = 0;
-    for (int y = kFirstYear; y < kFirstYear + kYears; ++y) {
-        dayOfYear = 0;
-        for (int m = 1; m <= 12; ++m) {
-            for (int d = 1; d <= daysInMonth(y, m); ++d, ++dayOfYear) {
-                // A seasonal curve around 20 degrees with +-6 degrees of noise.
-                const double season = 20.0 + 11.0 * std::sin(2 * std::numbers::pi * (dayOfYear - 110) / 365.25);
-                const int noise = static_cast<int>(rng.next() % 121) - 60;
-                const int tenths = static_cast<int>(std::lround(season * 10)) + noise;
-                appendLine(lines, y, m, d, tenths);
-                ++files.lines;
-            }
-        }
-    }
-    if (files.lines != kCenturyDays)
+    const std::size_t any = std::numeric_limits<std::size_t>::max();
+    files.lines = writeAgency(files.agencyFile, true, kFirstYear, kCenturyDays, any);
+    if (files.lines != kCenturyDays || writeAgency(files.dataLines, false, kFirstYear, kCenturyDays, any) != kCenturyDays)
         throw std::logic_error("century file has the wrong number of days");
-
-    std::ofstream agency(files.agencyFile, std::ios::binary);
-    agency << kHeader << lines;
-    std::ofstream bare(files.dataLines, std::ios::binary);
-    bare << lines;
-    if (!agency.flush() || !bare.flush())
-        throw std::runtime_error("cannot write the century files in " + dir.string());
     return files;
+}
+
+int writeAgencyFile(const std::filesystem::path &path, int firstYear, int days, std::size_t maxBytes)
+{
+    return writeAgency(path, true, firstYear, days, maxBytes);
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -123,7 +160,7 @@ double median(std::vector<double> values)
 }
 
 ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
-                         const std::filesystem::path &cwd, double timeoutSeconds)
+                         const std::filesystem::path &cwd, double timeoutSeconds, bool quiet)
 {
     std::vector<char *> args;
     for (const std::string &a : argv)
@@ -147,6 +184,8 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // glibc 2.29+; the child starts in its own directory.
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 

@@ -27,6 +27,11 @@ struct CenturyFiles {
 // combined layout ("1925/1/1,7.3,8,1", CRLF) into dir, deterministically.
 CenturyFiles writeCenturyFiles(const std::filesystem::path &dir);
 
+// Writes the agency's header and synthetic days from 1 January of
+// firstYear on, as writeCenturyFiles does, until `days` days are written
+// or one more would take the file past maxBytes. Returns the days written.
+int writeAgencyFile(const std::filesystem::path &path, int firstYear, int days, std::size_t maxBytes);
+
 double seconds(Clock::duration d);
 double median(std::vector<double> values);
 // CPU time of the calling thread: unlike wall time it does not grow when
@@ -63,9 +68,12 @@ struct ProcessResult {
 
 // Runs argv[0] (looked up in PATH) with extra "NAME=value" entries added to
 // the environment, stdin and stdout on /dev/null, in directory cwd, killing
-// it after timeoutSeconds. stderr stays attached so failures are visible.
+// it after timeoutSeconds. stderr stays attached so failures are visible,
+// unless quiet. The child's peak memory includes the caller's own peak
+// (Linux carries it over from the spawning process), so a caller measuring
+// it keeps small.
 ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
-                         const std::filesystem::path &cwd, double timeoutSeconds);
+                         const std::filesystem::path &cwd, double timeoutSeconds, bool quiet = false);
 
 // One row of the table: columns are tab-separated on stdout.
 struct Row {

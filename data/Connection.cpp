@@ -35,6 +35,14 @@ sqlite3 *TConnection::handle()
         sqlite3_close(db);
         throw TavoError(why);
     }
+    // Pages of 16 KB, set before the first table: a page's bookkeeping in
+    // SQLite's cache and in the heap then weighs less against the rows it
+    // holds than with the default 4 KB, and the database is all in memory.
+    if (sqlite3_exec(db, "PRAGMA page_size = 16384", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString why = databaseError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        throw TavoError(why);
+    }
     FDb = db;
     return FDb;
 }

@@ -43,11 +43,14 @@ QByteArray readAll(QIODevice &in, const QString &displayName)
         throw tooLarge(displayName, expected);
     constexpr qint64 kChunk = 1 << 20;
     QByteArray data;
-    if (expected > 0)
-        data.reserve(expected + kChunk); // one buffer, no regrowth
+    // One buffer of the file's size and one byte more, which tells that the
+    // end has come; it grows only for a file that grows while it is read.
+    if (expected >= 0)
+        data.reserve(expected + 1);
     for (;;) {
         const qsizetype old = data.size();
-        const qint64 room = std::min(kChunk, kMaxImportBytes + 1 - old);
+        const qint64 spare = data.capacity() - old;
+        const qint64 room = std::min(spare > 0 ? spare : kChunk, kMaxImportBytes + 1 - old);
         if (room <= 0)
             throw tooLarge(displayName, -1);
         data.resize(old + room);

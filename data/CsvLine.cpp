@@ -39,10 +39,21 @@ bool validDate(std::string_view y, std::string_view m, std::string_view d)
     return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
 }
 
+// The position of c in s from `from` on, or npos. A plain loop: the fields
+// are a few characters long, too short for a library search to pay.
+std::size_t findIn(std::string_view s, char c, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < s.size(); ++i) {
+        if (s[i] == c)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 // Splits off the text up to the next separator; false when it is absent.
 bool take(std::string_view &rest, char sep, std::string_view &field)
 {
-    const auto pos = rest.find(sep);
+    const auto pos = findIn(rest, sep);
     if (pos == std::string_view::npos)
         return false;
     field = rest.substr(0, pos);
@@ -70,7 +81,7 @@ Fields takeFields(std::string_view rest, const LineLayout &layout)
     Fields f;
     std::size_t from = 0;
     for (int i = 0;; ++i) {
-        const auto comma = rest.find(',', from);
+        const auto comma = findIn(rest, ',', from);
         const std::string_view field = rest.substr(from, comma == std::string_view::npos ? comma : comma - from);
         if (i == 0)
             f.value = field;
@@ -93,7 +104,8 @@ CsvLine parseCsvLine(std::string_view line, const LineLayout &layout)
 {
     Q_ASSERT(layout.fields >= 1 && layout.quality >= 0 && layout.quality < layout.fields);
     CsvLine r;
-    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    const bool mayBeBlank = line.empty() || line.front() == ' ' || line.front() == '\t';
+    if (mayBeBlank && line.find_first_not_of(" \t") == std::string_view::npos) {
         r.kind = LineKind::Blank;
         return r;
     }
@@ -134,7 +146,7 @@ CsvLine parseCsvLine(std::string_view line, const LineLayout &layout)
     std::string_view body = negative ? temp.substr(1) : temp;
     std::string_view whole = body;
     std::string_view tenth;
-    if (const auto dot = body.find('.'); dot != std::string_view::npos) {
+    if (const auto dot = findIn(body, '.'); dot != std::string_view::npos) {
         whole = body.substr(0, dot);
         tenth = body.substr(dot + 1);
         if (tenth.size() != 1)

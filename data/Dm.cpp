@@ -1,7 +1,6 @@
 #include "data/Dm.h"
 #include "common/TavoError.h"
 
-#include <QSignalBlocker>
 
 Tdm *dm = nullptr;
 
@@ -56,7 +55,7 @@ void Tdm::openView()
     qa.open();
 }
 
-std::vector<ObservationRow> Tdm::readRows()
+std::vector<ObservationRow> Tdm::readRows(std::size_t expectedRows)
 {
     if (!qa.isOpen())
         throw TavoError(QStringLiteral("データが開かれていません"));
@@ -65,19 +64,10 @@ std::vector<ObservationRow> Tdm::readRows()
     const int dd = qa.fieldIndex(QStringLiteral("dd"));
     const int tavoh = qa.fieldIndex(QStringLiteral("tavoh"));
 
-    qa.fetchAll(); // while the grid may still hear of the new rows
-    // The walk is not the user's: the grid follows only where it ends.
-    const int current = qa.recNo();
     std::vector<ObservationRow> rows;
-    rows.reserve(static_cast<std::size_t>(qa.rowCount()));
-    {
-        const QSignalBlocker quiet(qa);
-        qa.first();
-        for (int i = 0; i < qa.rowCount(); ++i) {
-            rows.push_back({qa.fieldAsFloat(dy), qa.fieldAsFloat(dmonth), qa.fieldAsFloat(dd), qa.fieldAsFloat(tavoh)});
-            qa.next();
-        }
-        qa.setRecNo(current);
-    }
+    rows.reserve(expectedRows);
+    qa.walk([&](const TQuery::WalkRow &row) {
+        rows.push_back({row.asFloat(dy), row.asFloat(dmonth), row.asFloat(dd), row.asFloat(tavoh)});
+    });
     return rows;
 }

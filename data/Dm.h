@@ -42,9 +42,10 @@ public:
     // Close, replace and reopen the view, then set the display widths.
     void openView();
 
-    // The rows of the open view in CNT order as numbers, read once; the
-    // view's current row is left as it was.
-    std::vector<ObservationRow> readRows();
+    // The rows of the open view in CNT order as numbers, read once, without
+    // the view holding them; its rows, its current row and the grid are left
+    // as they were. expectedRows, when known, sizes the result at once.
+    std::vector<ObservationRow> readRows(std::size_t expectedRows = 0);
 
     TConnection csq;
     TQuery qa;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,30 @@ public:
     // A field of the current row as a decimal number ("98" -> 98.0,
     // "-15" -> -15.0); NULL, empty or other text raises a conversion error.
     double fieldAsFloat(int col) const;
+
+    // One row of a walk: its fields, valid while the walk is at it.
+    class WalkRow {
+    public:
+        int number() const { return FNumber; } // 0-based
+        // A field as fieldAsFloat reads it.
+        double asFloat(int col) const;
+
+    private:
+        friend class TQuery;
+        WalkRow(const TStatement &statement, const QStringList &fields)
+            : FStatement(statement)
+            , FFields(fields)
+        {
+        }
+        const TStatement &FStatement;
+        const QStringList &FFields;
+        int FNumber = 0;
+    };
+    // Runs the open view's text once more and hands every row to `row`, in
+    // order, without holding any: a reader that wants every row once (the
+    // training run) leaves the view's rows, its cursor and the grid as they
+    // are. Raises the database's message, or what `row` raises.
+    void walk(const std::function<void(const WalkRow &)> &row) const;
 
     void setDisplayWidth(const QString &field, int chars);
     int displayWidth(const QString &field) const;
