@@ -159,8 +159,11 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
-                         const std::filesystem::path &cwd, double timeoutSeconds, bool quiet)
+namespace {
+
+// Starts argv[0] as runProcess describes, stdout going to stdoutPath.
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+            const std::filesystem::path &cwd, const std::string &stdoutPath, bool quiet)
 {
     std::vector<char *> args;
     for (const std::string &a : argv)
@@ -183,19 +186,28 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (quiet)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // glibc 2.29+; the child starts in its own directory.
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-    ProcessResult result;
     pid_t pid = 0;
-    const auto start = Clock::now();
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                         const std::filesystem::path &cwd, double timeoutSeconds, bool quiet)
+{
+    ProcessResult result;
+    const auto start = Clock::now();
+    const pid_t pid = spawn(argv, extraEnv, cwd, "/dev/null", quiet);
 
     // A watchdog, so a child that never quits cannot hang the benchmark.
     std::mutex mutex;
@@ -227,6 +239,75 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector
     result.maxRssKb = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) && !result.timedOut ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+Child startProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                   const std::filesystem::path &cwd, const std::filesystem::path &stdoutFile, bool quiet)
+{
+    Child child;
+    child.started = Clock::now();
+    child.pid = spawn(argv, extraEnv, cwd, stdoutFile.string(), quiet);
+    return child;
+}
+
+std::vector<int> processTree(int root)
+{
+    // Every process's parent, from /proc/<pid>/stat: "pid (name) state ppid ...".
+    std::vector<std::pair<int, int>> parents;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2)
+            parents.emplace_back(std::stoi(name), ppid);
+    }
+    std::vector<int> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        for (const auto &[pid, ppid] : parents) {
+            if (ppid == tree[i])
+                tree.push_back(pid);
+        }
+    }
+    return tree;
+}
+
+long pssKb(int pid)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) {
+        if (line.starts_with("Pss:"))
+            return std::atol(line.c_str() + 4);
+    }
+    return 0;
+}
+
+void endProcess(const Child &child, const std::vector<int> &helpers)
+{
+    kill(child.pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        const pid_t r = waitpid(child.pid, &status, WNOHANG);
+        if (r == child.pid || (r < 0 && errno != EINTR))
+            break;
+        if (i == 199) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The engine's helpers end with their parent; whichever is still there goes now.
+    for (const int pid : helpers) {
+        if (pid != child.pid)
+            kill(pid, SIGKILL);
+    }
 }
 
 void printRow(const Row &row)

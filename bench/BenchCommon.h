@@ -75,6 +75,25 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
                          const std::filesystem::path &cwd, double timeoutSeconds, bool quiet = false);
 
+// A process started by startProcess, running until endProcess.
+struct Child {
+    int pid = 0;
+    Clock::time_point started;
+};
+// Starts argv[0] as runProcess does, its standard output going to
+// stdoutFile, and returns at once.
+Child startProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                   const std::filesystem::path &cwd, const std::filesystem::path &stdoutFile, bool quiet = false);
+// The process and all its descendants (Linux: read from /proc).
+std::vector<int> processTree(int root);
+// A process's proportional set size in KB: its pages, the shared ones
+// divided among the processes that share them, so a tree's sum counts each
+// page once. 0 when the process is gone.
+long pssKb(int pid);
+// Asks the child to end (SIGTERM), kills it after 10 s, reaps it, and kills
+// whichever of helpers (its tree as last seen) is still there.
+void endProcess(const Child &child, const std::vector<int> &helpers);
+
 // One row of the table: columns are tab-separated on stdout.
 struct Row {
     std::string what;

@@ -295,20 +295,9 @@ void countLeftOut(const CsvLine &r, ImportSummary &leftOut)
         ++leftOut.tooLittleData;
 }
 
-// Where the scan hands each record, in file order, as soon as it is known
-// to be one.
-class RecordSink {
-public:
-    virtual void record(const CsvScan &scan, const CsvLine &r, std::int64_t lineNo, std::string_view line) = 0;
-
-protected:
-    ~RecordSink() = default;
-};
-
-// Takes the days apart into the summary (what was left out into dayPart),
-// handing every record to sink when there is one; raises at the first line
-// that is no day or repeats one.
-void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart, RecordSink *sink)
+// Takes the days apart into the summary (what was left out into dayPart);
+// raises at the first line that is no day or repeats one.
+void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
 {
     ImportSummary &s = scan.summary;
     DaysSeen seen;
@@ -348,58 +337,8 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart,
         ++s.count;
         s.highest = s.highest ? std::max(*s.highest, r.tenths) : r.tenths;
         s.lowest = s.lowest ? std::min(*s.lowest, r.tenths) : r.tenths;
-        if (sink)
-            sink->record(scan, r, lineNo, line);
     }
     order.finish(s);
-}
-
-// Applies the import's rules to a whole file (scanCsv), handing every
-// record to sink on the way.
-CsvScan scanText(std::string_view data, const QString &displayName, RecordSink *sink)
-{
-    refuseWideText(data, displayName);
-    // A UTF-8 BOM stands before the first line; it counts as no text.
-    const std::string_view text = data.starts_with("\xef\xbb\xbf") ? data.substr(3) : data;
-    CsvScan scan;
-    scan.encoding = textEncodingOf(text);
-    refuseWebPage(text, scan.encoding, displayName);
-
-    // The days begin at the first line that starts with a date.
-    std::size_t at = 0;
-    TextLines lines(text);
-    for (std::string_view line; lines.next(line);) {
-        if (startsWithDate(line)) {
-            scan.firstLine = lines.number();
-            break;
-        }
-        at = text.size() - lines.rest().size();
-    }
-    const AgencyHeader header = readAgencyHeader(text.substr(0, at), scan.encoding);
-    ImportSummary &s = scan.summary;
-    checkHeader(displayName, header, s);
-    scan.layout = header.layout;
-    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(header.blank, std::numeric_limits<std::int32_t>::max()));
-    s.unread = header.unread;
-    s.firstUnread = header.firstUnread;
-    s.lastUnread = header.lastUnread;
-
-    ImportSummary dayPart; // what was left out from the first day on
-    if (scan.firstLine != 0) {
-        scan.days = text.substr(at);
-        scanDays(scan, displayName, dayPart, sink);
-    }
-    s.missing = dayPart.missing;
-    s.notObserved = dayPart.notObserved;
-    s.doubtful = dayPart.doubtful;
-    s.tooLittleData = dayPart.tooLittleData;
-    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(s.blank) + dayPart.blank,
-                                                              std::numeric_limits<std::int32_t>::max()));
-    if (s.count == 0) {
-        const std::int64_t lines = std::count(text.begin(), text.end(), '\n') + (!text.empty() && !text.ends_with('\n'));
-        throw noDataLines(displayName, lines, scan.firstLine, dayPart, data);
-    }
-    return scan;
 }
 
 // A database failure, with the file it was importing.
@@ -414,7 +353,7 @@ TavoError databaseFault(const QString &displayName, const TavoError &e)
 // the last few one at a time. A record the database refuses is named by its
 // line: the refused batch goes in again one record at a time until the
 // database refuses one; the import's transaction is rolled back after that.
-class RecordWriter final : public RecordSink {
+class RecordWriter {
 public:
     RecordWriter(Tdm &dm, const QString &displayName)
         : FDm(dm)
@@ -424,7 +363,7 @@ public:
     {
     }
 
-    void record(const CsvScan &scan, const CsvLine &r, std::int64_t lineNo, std::string_view line) override
+    void record(const CsvScan &scan, const CsvLine &r, std::int64_t lineNo, std::string_view line)
     {
         Pending &p = FPending[FWaiting++];
         p.cnt = ++FCnt;
@@ -524,10 +463,9 @@ private:
     std::int32_t FCnt = 0;
 };
 
-// Replaces the table's rows with the file's records inside one
-// transaction: the scan hands each record to the insert as it goes, and a
-// bad line, like any database failure, rolls everything back.
-ImportSummary storeCsv(Tdm &dm, std::string_view data, const QString &displayName)
+// Replaces the table's rows with the scanned records inside one
+// transaction, taking the days apart once more on the way.
+ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
 {
     const auto inDatabase = [&displayName](const auto &step) {
         try {
@@ -546,7 +484,12 @@ ImportSummary storeCsv(Tdm &dm, std::string_view data, const QString &displayNam
         dm.csq.execute(Tdm::deleteStatement);
         writer.emplace(dm, displayName);
     });
-    const CsvScan scan = scanText(data, displayName, &*writer);
+    TextLines lines(scan.days, scan.firstLine);
+    for (std::string_view line; lines.next(line);) {
+        const CsvLine r = parseCsvLine(line, scan.layout);
+        if (r.kind == LineKind::Record)
+            writer->record(scan, r, lines.number(), line);
+    }
     writer->finish(scan);
     Q_ASSERT(writer->count() == scan.summary.count);
     writer.reset();
@@ -582,7 +525,51 @@ QByteArray readCsvFile(const QString &path)
     return readAll(file, path);
 }
 
-CsvScan scanCsv(std::string_view data, const QString &displayName) { return scanText(data, displayName, nullptr); }
+CsvScan scanCsv(std::string_view data, const QString &displayName)
+{
+    refuseWideText(data, displayName);
+    // A UTF-8 BOM stands before the first line; it counts as no text.
+    const std::string_view text = data.starts_with("\xef\xbb\xbf") ? data.substr(3) : data;
+    CsvScan scan;
+    scan.encoding = textEncodingOf(text);
+    refuseWebPage(text, scan.encoding, displayName);
+
+    // The days begin at the first line that starts with a date.
+    std::size_t at = 0;
+    TextLines lines(text);
+    for (std::string_view line; lines.next(line);) {
+        if (startsWithDate(line)) {
+            scan.firstLine = lines.number();
+            break;
+        }
+        at = text.size() - lines.rest().size();
+    }
+    const AgencyHeader header = readAgencyHeader(text.substr(0, at), scan.encoding);
+    ImportSummary &s = scan.summary;
+    checkHeader(displayName, header, s);
+    scan.layout = header.layout;
+    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(header.blank, std::numeric_limits<std::int32_t>::max()));
+    s.unread = header.unread;
+    s.firstUnread = header.firstUnread;
+    s.lastUnread = header.lastUnread;
+
+    ImportSummary dayPart; // what was left out from the first day on
+    if (scan.firstLine != 0) {
+        scan.days = text.substr(at);
+        scanDays(scan, displayName, dayPart);
+    }
+    s.missing = dayPart.missing;
+    s.notObserved = dayPart.notObserved;
+    s.doubtful = dayPart.doubtful;
+    s.tooLittleData = dayPart.tooLittleData;
+    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(s.blank) + dayPart.blank,
+                                                              std::numeric_limits<std::int32_t>::max()));
+    if (s.count == 0) {
+        const std::int64_t lines = std::count(text.begin(), text.end(), '\n') + (!text.empty() && !text.ends_with('\n'));
+        throw noDataLines(displayName, lines, scan.firstLine, dayPart, data);
+    }
+    return scan;
+}
 
 ImportSummary checkCsvFile(const QString &path)
 {
@@ -593,13 +580,13 @@ ImportSummary checkCsvFile(const QString &path)
 ImportSummary importCsvFile(Tdm &dm, const QString &path)
 {
     const QByteArray data = readCsvFile(path);
-    return storeCsv(dm, bytesOf(data), path);
+    return storeCsv(dm, scanCsv(bytesOf(data), path), path);
 }
 
 ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
 {
     const QByteArray data = readAll(in, displayName);
-    return storeCsv(dm, bytesOf(data), displayName);
+    return storeCsv(dm, scanCsv(bytesOf(data), displayName), displayName);
 }
 
 QString importPeriodText(const ImportSummary &summary)
