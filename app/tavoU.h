@@ -25,6 +25,7 @@ class QValueAxis;
 class TGridModel;
 class Tdm;
 class TImageBox;
+class TNormalsBand;
 class TPanel;
 
 // The main window: it holds the application state (the network of the last
@@ -137,6 +138,9 @@ private:
     QDateTimeAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;
     QLineSeries *FHover = nullptr;
+    // The records the network learned, drawn behind its forecast.
+    DailyNormals FNormals;
+    std::unique_ptr<TNormalsBand> FBand;
     std::optional<unsigned> FSeed;
     std::function<QDate()> FToday = [] { return QDate::currentDate(); };
     bool FShown = false;
