@@ -55,9 +55,10 @@ inline constexpr int kShortestSpanDays = 1000;
 inline constexpr int kFarYears = 30;
 // The forecast may lie this many times the records' spread from their
 // normals (RMSE over the forecast days) before it is called apart. A good
-// forecast lies well inside the weather's own scatter; one that lies outside
-// it by half again misses by more than 1.5 times what the normals miss.
-inline constexpr double kApartRatio = 1.5;
+// forecast lies well inside the weather's own scatter, whatever the length
+// of the records; one this far outside it misses by about twice what the
+// normals miss (docs/forecast-quality.md).
+inline constexpr double kApartRatio = 1.6;
 // The spread never counts as less than this: a record with almost no
 // weather (a made-up curve) would otherwise make every tenth of a degree a
 // fault.

@@ -562,8 +562,8 @@ private slots:
         QVERIFY(help.contains(QStringLiteral("--diagram")) && help.contains(QStringLiteral("使い方")));
         // The training check's figures and when it warns, in both languages.
         QVERIFY(help.contains(QStringLiteral("2015/01/01からの予想と平年値の差: 3.47℃（366日）､記録のない月: なし")));
-        QVERIFY(help.contains(QStringLiteral("more than 1.5 times")));
-        QVERIFY(help.contains(QStringLiteral("予想と平年値の差が記録のばらつきの 1.5 倍を超える")));
+        QVERIFY(help.contains(QStringLiteral("more than 1.6 times")));
+        QVERIFY(help.contains(QStringLiteral("予想と平年値の差が記録のばらつきの 1.6 倍を超える")));
         QVERIFY(help.contains(QStringLiteral("--normals")));
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--nope"});
         QVERIFY(p.waitForFinished(60000));
