@@ -1,6 +1,7 @@
 #include "app/tavoU.h"
 #include "app/Accessibility.h"
 #include "app/Dialogs.h"
+#include "app/NormalsBand.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
 #include "common/Platform.h"
@@ -259,6 +260,7 @@ void TtavoF::buildForecastTab()
     for (QLegendMarker *m : chart->legend()->markers(FHover))
         m->setVisible(false);
     connect(Series1, &QLineSeries::hovered, this, &TtavoF::showHoveredSegment);
+    FBand = std::make_unique<TNormalsBand>(chart, FAxisX, FAxisY, QList<QAbstractSeries *>{Series1, FHover});
 
     a05cht = new QChartView(chart, ats);
     a05cht->setRenderHint(QPainter::Antialiasing);
@@ -564,6 +566,7 @@ void TtavoF::a02lnbClick()
     });
     FDm->qa.setRecNo(run.cursorRow);
     VelFann = std::move(run.net);
+    FNormals = run.check.normals;
 
     QImage bmp = a04img->picture();
     VelFann->CreateNeuronBmp(bmp);
@@ -602,13 +605,23 @@ void TtavoF::a03ysBClick()
     // A new forecast replaces the old one instead of zigzagging through it.
     FHover->clear();
     Series1->replace(xy);
+    const bool normals = FBand->show(points, FNormals);
     FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
-    setTicks(FAxisY, low, high);
-    // What a screen reader cannot see in the curve: its period and range.
-    a05cht->setAccessibleDescription(QStringLiteral("%1～%2の最高気温予想、%3℃～%4℃")
-                                         .arg(locale.toString(points.front().date, datePattern(locale)),
-                                              locale.toString(points.back().date, datePattern(locale)),
-                                              locale.toString(low, 'f', 1), locale.toString(high, 'f', 1)));
+    const double axisLow = normals ? std::min(low, FBand->lowest()) : low;
+    const double axisHigh = normals ? std::max(high, FBand->highest()) : high;
+    setTicks(FAxisY, axisLow, axisHigh);
+    // What a screen reader cannot see in the curve: its period and range,
+    // and what lies behind it.
+    QString description = QStringLiteral("%1～%2の最高気温予想、%3℃～%4℃")
+                              .arg(locale.toString(points.front().date, datePattern(locale)),
+                                   locale.toString(points.back().date, datePattern(locale)),
+                                   locale.toString(low, 'f', 1), locale.toString(high, 'f', 1));
+    if (normals) {
+        description += QStringLiteral("。背景に%1（破線）と%2（網掛け、記録の10～90%）、%3℃～%4℃")
+                           .arg(TNormalsBand::normalName, TNormalsBand::rangeName, locale.toString(FBand->lowest(), 'f', 1),
+                                locale.toString(FBand->highest(), 'f', 1));
+    }
+    a05cht->setAccessibleDescription(description);
 }
 
 void TtavoF::showHoveredSegment(const QPointF &point, bool state)

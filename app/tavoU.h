@@ -25,6 +25,7 @@ class QValueAxis;
 class TGridModel;
 class Tdm;
 class TImageBox;
+class TNormalsBand;
 class TPanel;
 
 // The main window: it holds the application state (the network of the last
@@ -141,6 +142,9 @@ private:
     QValueAxis *FAxisY = nullptr;
     QLineSeries *FHover = nullptr;
     QString FGridSheet;
+    // The records the network learned, drawn behind its forecast.
+    DailyNormals FNormals;
+    std::unique_ptr<TNormalsBand> FBand;
     std::optional<unsigned> FSeed;
     std::function<QDate()> FToday = [] { return QDate::currentDate(); };
     bool FShown = false;

@@ -2,88 +2,99 @@
 #include "forecast/Encoding.h"
 #include "forecast/Training.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
+#include <cstdlib>
 
 namespace {
 
-struct MonthSum {
+// What the network's output can decode to.
+constexpr double kLowestOutput = -20;
+constexpr double kHighestOutput = 50;
+
+struct Mean {
     double sum = 0;
     double count = 0;
-    double mean() const { return sum / count; }
-};
-
-// The records of each calendar month, by the month as stored.
-using Normals = std::map<double, MonthSum>;
-
-Normals monthlyNormals(std::span<const ObservationRow> rows)
-{
-    Normals months;
-    for (const ObservationRow &r : rows) {
-        MonthSum &m = months[r.dm];
-        m.sum += DegreesFromTenths(r.tavoh);
-        m.count += 1;
+    void add(double value)
+    {
+        sum += value;
+        count += 1;
     }
-    return months;
-}
+    double value() const { return sum / count; }
+};
 
 double rootMean(double sumOfSquares, double count) { return std::sqrt(sumOfSquares / count); }
 
-} // namespace
+QString dayText(QDate d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
 
-std::vector<int> monthsWithoutRecords(std::span<const ObservationRow> rows, std::span<const ForecastPoint> forecast)
+QString countText(std::size_t n) { return QLocale(QLocale::Japanese).toString(static_cast<qulonglong>(n)); }
+
+QString monthList(const std::vector<int> &months)
 {
-    const Normals normals = monthlyNormals(rows);
-    std::array<bool, 13> forecastMonth{};
-    for (const ForecastPoint &p : forecast)
-        forecastMonth[static_cast<std::size_t>(p.date.month())] = true;
-    std::vector<int> missing;
-    for (int m = 1; m <= 12; ++m) {
-        if (forecastMonth[static_cast<std::size_t>(m)] && !normals.contains(m))
-            missing.push_back(m);
-    }
-    return missing;
+    QStringList names;
+    for (int m : months)
+        names << QStringLiteral("%1月").arg(m);
+    return names.join(QStringLiteral("､"));
 }
 
-ForecastJudgement judgeForecast(std::span<const ObservationRow> rows, std::span<const ForecastPoint> forecast)
+// Whole years between the forecast's first day and the records' span.
+int yearsBetween(QDate from, const DailyNormals &normals)
+{
+    if (from.year() > normals.last().year())
+        return from.year() - normals.last().year();
+    if (from.year() < normals.first().year())
+        return normals.first().year() - from.year();
+    return 0;
+}
+
+// The spread the forecast is measured with.
+double yardstick(const DailyNormals &normals) { return std::max(normals.spread(), kSmallestSpreadDegrees); }
+
+} // namespace
+
+ForecastJudgement judgeForecast(const DailyNormals &normals, std::span<const ForecastPoint> forecast)
 {
     ForecastJudgement j;
-    j.missingMonths = monthsWithoutRecords(rows, forecast);
-    const Normals normals = monthlyNormals(rows);
-    std::array<MonthSum, 13> forecastOfMonth{};
+    std::array<bool, 13> forecastMonth{};
+    std::array<Mean, 13> forecastOfMonth{};
+    std::array<Mean, 13> normalOfMonth{};
     double squares = 0;
     for (const ForecastPoint &p : forecast) {
-        const auto normal = normals.find(p.date.month());
-        if (normal == normals.end())
+        const auto month = static_cast<std::size_t>(p.date.month());
+        forecastMonth[month] = true;
+        const std::optional<DailyNormals::Day> day = normals.at(p.date);
+        if (!day)
             continue;
-        const double e = p.temperature - normal->second.mean();
+        const double e = p.temperature - day->normal;
         squares += e * e;
         ++j.days;
-        MonthSum &f = forecastOfMonth[static_cast<std::size_t>(p.date.month())];
-        f.sum += p.temperature;
-        f.count += 1;
+        forecastOfMonth[month].add(p.temperature);
+        normalOfMonth[month].add(day->normal);
+    }
+    for (int m = 1; m <= 12; ++m) {
+        if (forecastMonth[static_cast<std::size_t>(m)] && !normals.coversMonth(m))
+            j.missingMonths.push_back(m);
     }
     if (j.days == 0)
         return j;
     j.apartRmse = rootMean(squares, static_cast<double>(j.days));
     double farthest = -1;
-    for (int m = 1; m <= 12; ++m) {
-        const MonthSum &f = forecastOfMonth[static_cast<std::size_t>(m)];
-        if (f.count == 0)
+    for (std::size_t m = 1; m <= 12; ++m) {
+        if (forecastOfMonth[m].count == 0)
             continue;
-        const double normal = normals.at(m).mean();
-        if (std::abs(f.mean() - normal) > farthest) {
-            farthest = std::abs(f.mean() - normal);
-            j.farthestMonth = m;
-            j.farthestForecast = f.mean();
-            j.farthestNormal = normal;
+        const double apart = std::abs(forecastOfMonth[m].value() - normalOfMonth[m].value());
+        // Ties go to the first month.
+        if (apart > farthest) {
+            farthest = apart;
+            j.farthestMonth = static_cast<int>(m);
+            j.farthestForecast = forecastOfMonth[m].value();
+            j.farthestNormal = normalOfMonth[m].value();
         }
     }
-    j.apart = j.apartRmse > kApartDegrees;
     return j;
 }
 
@@ -100,28 +111,25 @@ TrainingCheck checkTraining(TVelFann &net, std::span<const ObservationRow> rows,
     std::array<float, 1> outputs{};
     for (const ObservationRow &r : rows) {
         net.Run(EncodeDateInputs(r.dy, r.dm, r.dd), outputs);
-        const double e = DecodeTemperature(outputs[0]) - DegreesFromTenths(r.tavoh);
+        const double t = DegreesFromTenths(r.tavoh);
+        const double e = DecodeTemperature(outputs[0]) - t;
         networkSquares += e * e;
+        if (t < kLowestOutput || t > kHighestOutput)
+            ++check.outOfRange;
     }
-    // Deviations from the month's mean, summed in a second pass: the
-    // one-pass formula can cancel to a small negative number.
-    const Normals months = monthlyNormals(rows);
-    double normalsSquares = 0;
-    for (const ObservationRow &r : rows) {
-        const double e = DegreesFromTenths(r.tavoh) - months.at(r.dm).mean();
-        normalsSquares += e * e;
-    }
-
-    const double n = static_cast<double>(rows.size());
     check.rows = rows.size();
-    check.networkRmse = rootMean(networkSquares, n);
-    check.normalsRmse = rootMean(normalsSquares, n);
-    check.fitWarns = check.networkRmse > std::max(kWarnRatio * check.normalsRmse, kWarnFloorDegrees);
-    if (forecastFrom.isValid()) {
-        const std::vector<ForecastPoint> forecast = forecastYear(net, forecastFrom);
-        check.forecast = judgeForecast(rows, forecast);
-    }
-    check.warns = check.fitWarns || !check.forecast.missingMonths.empty() || check.forecast.apart;
+    check.networkRmse = rootMean(networkSquares, static_cast<double>(rows.size()));
+    check.normals = DailyNormals(rows);
+    check.tooShort = check.normals.first().daysTo(check.normals.last()) + 1 < kShortestSpanDays;
+    if (!forecastFrom.isValid())
+        return check;
+
+    const std::vector<ForecastPoint> forecast = forecastYear(net, forecastFrom);
+    check.forecast = judgeForecast(check.normals, forecast);
+    check.yearsAway = yearsBetween(forecastFrom, check.normals);
+    check.far = check.yearsAway > kFarYears;
+    check.apart = check.forecast.days > 0 && check.forecast.apartRmse > kApartRatio * yardstick(check.normals);
+    check.warns = check.tooShort || check.far || check.apart || !check.forecast.missingMonths.empty();
     return check;
 }
 
@@ -130,32 +138,68 @@ QString degreesText(double degrees, int decimals)
     return std::isfinite(degrees) ? QString::number(degrees, 'f', decimals) : QStringLiteral("-");
 }
 
+QStringList trainingFigures(const TrainingCheck &check)
+{
+    const DailyNormals &n = check.normals;
+    const ForecastJudgement &f = check.forecast;
+    QStringList lines;
+    if (check.rows == 0)
+        return lines;
+    lines << QStringLiteral("記録: %1～%2 の %3件（平年値からのばらつき %4℃）")
+                 .arg(dayText(n.first()), dayText(n.last()), countText(check.rows), degreesText(n.spread(), 2));
+    lines << QStringLiteral("学習したﾃﾞｰﾀでの誤差: %1℃").arg(degreesText(check.networkRmse, 2));
+    if (check.forecastFrom.isValid()) {
+        lines << QStringLiteral("%1からの予想と平年値の差: %2℃（%3日）､記録のない月: %4")
+                     .arg(dayText(check.forecastFrom), degreesText(f.apartRmse, 2))
+                     .arg(f.days)
+                     .arg(f.missingMonths.empty() ? QStringLiteral("なし") : monthList(f.missingMonths));
+    }
+    return lines;
+}
+
 QString trainingWarning(const TrainingCheck &check)
 {
     const ForecastJudgement &f = check.forecast;
+    const DailyNormals &n = check.normals;
     const bool missing = !f.missingMonths.empty();
     QStringList lines{QStringLiteral("この予想は信頼できません｡")};
-    if (check.fitWarns || (!missing && !f.apart)) {
-        lines << QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の %2℃ より大きくなっています｡")
-                     .arg(degreesText(check.networkRmse), degreesText(check.normalsRmse));
-    }
-    if (missing) {
-        QStringList months;
-        for (int m : f.missingMonths)
-            months << QStringLiteral("%1月").arg(m);
-        lines << QStringLiteral("ﾃﾞｰﾀには %1 の記録がなく､その月の予想には根拠がありません｡").arg(months.join(QStringLiteral("､")));
-    }
-    if (f.apart) {
-        lines << QStringLiteral("予想が記録の月ごとの平均気温から離れています(差のRMSE %1℃)｡最も離れている %2月は､予想の平均が %3℃ で､記録の平均は %4℃ です｡")
-                     .arg(degreesText(f.apartRmse))
-                     .arg(f.farthestMonth)
-                     .arg(degreesText(f.farthestForecast), degreesText(f.farthestNormal));
+    if (check.tooShort) {
+        lines << QStringLiteral("ﾃﾞｰﾀは %1～%2 の %3日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡")
+                     .arg(dayText(n.first()), dayText(n.last()), countText(static_cast<std::size_t>(n.first().daysTo(n.last()) + 1)));
     }
     if (missing)
-        lines << QStringLiteral("1年を通した最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(kAdvisedYears);
-    else if (f.apart)
-        lines << QStringLiteral("予想する年に近い最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡").arg(kAdvisedYears);
-    else
-        lines << QStringLiteral("%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡").arg(kAdvisedYears);
+        lines << QStringLiteral("ﾃﾞｰﾀには %1 の記録がなく､その月の予想には根拠がありません｡").arg(monthList(f.missingMonths));
+    if (check.far) {
+        lines << QStringLiteral("ﾃﾞｰﾀは %1年～%2年 のもので､予想する %3年 から %4年 離れています｡")
+                     .arg(n.first().year())
+                     .arg(n.last().year())
+                     .arg(check.forecastFrom.year())
+                     .arg(check.yearsAway);
+    }
+    if (f.days > 0) {
+        QString line = QStringLiteral("予想と平年値の差 %1℃（記録の日ごとのばらつき %2℃）")
+                           .arg(degreesText(f.apartRmse), degreesText(n.spread()));
+        if (check.apart) {
+            line += QStringLiteral("で､予想が平年値から大きく離れています｡最も離れている %1月は､予想の平均が %2℃ で､平年値は %3℃ です｡")
+                        .arg(f.farthestMonth)
+                        .arg(degreesText(f.farthestForecast), degreesText(f.farthestNormal));
+        } else {
+            line += QStringLiteral("｡");
+        }
+        lines << line;
+    }
+    if (check.outOfRange > 0) {
+        lines << QStringLiteral("記録の %1件が､ﾈｯﾄﾜｰｸが出力できる -20～50℃ の範囲の外にあります｡この地点の気温はﾈｯﾄﾜｰｸで表せないため､ﾃﾞｰﾀを増やしても予想は良くなりません｡")
+                     .arg(countText(check.outOfRange));
+    } else if (missing) {
+        lines << QStringLiteral("%1 の記録も含む､1年を通したﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(monthList(f.missingMonths));
+    } else if (check.far) {
+        lines << QStringLiteral("予想する年に近い最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(kAdvisedYears);
+    } else if (check.tooShort) {
+        lines << QStringLiteral("最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(kAdvisedYears);
+    } else {
+        lines << QStringLiteral("もう一度学習してください｡変わらないときは､最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡")
+                     .arg(kAdvisedYears);
+    }
     return lines.join(QLatin1Char('\n'));
 }

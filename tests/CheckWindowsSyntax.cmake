@@ -8,7 +8,10 @@
 #
 #   cmake -DCOMPILE_COMMANDS=<build>/compile_commands.json -DSOURCE_DIR=<src>
 #         -DBINARY_DIR=<build> -DLIBRARY_HEADERS=<header;...> -DSCRATCH=<dir>
-#         -P CheckWindowsSyntax.cmake
+#         [-DONLY=<source, relative to src>] -P CheckWindowsSyntax.cmake
+#
+# ONLY: check that one source (the test suite runs one check per source, so
+# each reports as it ends); a source the build does not compile is skipped.
 #
 # LIBRARY_HEADERS: headers of the libraries the program uses that sit among
 # the host's system headers (FANN's and SQLite's in /usr/include). They are
@@ -64,6 +67,9 @@ foreach(i RANGE ${last})
   if(relative MATCHES "^(tests|bench|fuzz)/")
     continue()
   endif()
+  if(ONLY AND NOT relative STREQUAL ONLY)
+    continue()
+  endif()
 
   # The definitions, include folders and language standard of this file's
   # compile; everything else (sanitizers, debug info, output) is the host's.
@@ -106,7 +112,10 @@ foreach(i RANGE ${last})
 endforeach()
 
 list(LENGTH jobs total)
-if(total EQUAL 0)
+if(total EQUAL 0 AND ONLY)
+  message("cannot check: ${ONLY} is not compiled by this build")
+  return()
+elseif(total EQUAL 0)
   message(FATAL_ERROR "no program source found in ${COMPILE_COMMANDS}")
 endif()
 

@@ -244,9 +244,13 @@ private slots:
         QCOMPARE(points.size(), 366);
         const auto [low, high] = std::minmax_element(points.begin(), points.end(),
                                                      [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
-        QCOMPARE(chart->text(QAccessible::Description),
-                 QStringLiteral("2024/08/15～2025/08/15の最高気温予想、%1℃～%2℃")
-                     .arg(QString::number(low->y(), 'f', 1), QString::number(high->y(), 'f', 1)));
+        const QString description = chart->text(QAccessible::Description);
+        QVERIFY2(description.startsWith(QStringLiteral("2024/08/15～2025/08/15の最高気温予想、%1℃～%2℃。")
+                                            .arg(QString::number(low->y(), 'f', 1), QString::number(high->y(), 'f', 1))),
+                 qPrintable(description));
+        // And what lies behind the curve: the records' normal and their range.
+        QVERIFY2(description.contains(QStringLiteral("背景に平年値（記録の平均）（破線）と平年の範囲（網掛け、記録の10～90%）")),
+                 qPrintable(description));
     }
 
     // Each value is spoken with its caption, and the two report each other

@@ -477,7 +477,7 @@ void TestBrowserRoad::refusedDownloadKeepsData()
     QCOMPARE(contentOf(work.filePath(QStringLiteral("data.csv"))), good);
     // And ﾃﾞｰﾀ読込 still reads it.
     FForm->a07rdB->click();
-    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました\n期間: 2024/1/1～2024/1/31（31日）")});
 }
 
 // A data.csv that cannot be replaced, because another program holds it (on

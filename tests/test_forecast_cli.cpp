@@ -283,59 +283,65 @@ private slots:
 #endif
     }
 
-    // The training check on standard error, after the import summary. The
-    // two stations give the same verdict from any starting weights, so the
-    // test means the same with every C library's rand(): months alternating
-    // between 35 and -5 °C defeat every 3-3-1 network (22.3-23.1 °C from
-    // seeds 1-30) while the monthly normals miss only the fixture's tenths
-    // (0.29 °C); a mild station (19-21 °C) is learned to 1.1-1.4 °C. A
+    // The training check on standard error, after the import summary, in
+    // the window's words. Three real years (Seattle, 2012-2014) forecast for
+    // 2015 stay quiet from any starting weights; their scatter around the
+    // normals, 3.48 °C, was worked out from the file with numpy. One year
+    // of a made-up station is too short, half a year lacks months. A
     // forecast is made either way.
     void trainingCheckOnStandardError()
     {
-        const QString alternating = writeTestFile(
-            dir.filePath(QStringLiteral("alternating.csv")),
-            kAgencyHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
-                return QDate(2023, 1, 1).addDays(i).month() % 2 ? 35 : -5;
-            }));
-        const QString mild = writeTestFile(dir.filePath(QStringLiteral("mild.csv")),
-                                           kAgencyHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
-                                               return int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
-                                           }));
+        QFile seattle(QStringLiteral(TAVO_SAMPLE_DIR "/real-seattle-2012-2015.csv"));
+        QVERIFY(seattle.open(QIODevice::ReadOnly));
+        const QList<QByteArray> seattleLines = seattle.readAll().split('\n');
+        const QString threeYears = writeTestFile(dir.filePath(QStringLiteral("seattle.csv")),
+                                                 seattleLines.mid(0, 6 + 1096).join('\n') + '\n');
+        const QRegularExpression records(QStringLiteral("^記録: (\\S+)～(\\S+) の ([\\d,]+)件（平年値からのばらつき (\\d+\\.\\d\\d)℃）$"));
+        const QRegularExpression fit(QStringLiteral("^学習したﾃﾞｰﾀでの誤差: (\\d+\\.\\d\\d)℃$"));
+        const QRegularExpression judged(
+            QStringLiteral("^(\\S+)からの予想と平年値の差: (\\d+\\.\\d\\d)℃（(\\d+)日）､記録のない月: (.*)$"));
 
-        const QRegularExpression figures(QStringLiteral(
-            "^fit on the (\\d+) training records \\(RMSE\\): network (\\d+\\.\\d\\d) °C, monthly normals (\\d+\\.\\d\\d) °C$"));
-        const QRegularExpression judged(QStringLiteral(
-            "^forecast from (\\S+) against the monthly normals of the records \\(RMSE\\): (\\d+\\.\\d\\d) °C over "
-            "(\\d+) days; months without records: (.*)$"));
-        const Run bad = forecast({"--seed", "1", "--from", "2024-01-01", alternating});
-        QCOMPARE(bad.status, 0);
-        QCOMPARE(bad.lines.size(), 366);
-        // The summary, the two figures, then the warning.
-        const QStringList err = bad.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(err.size() >= 7, qPrintable(bad.err));
-        QVERIFY(err[0].startsWith(QStringLiteral("365 records, highest 35.9 °C, lowest -5.9 °C")));
-        const QRegularExpressionMatch m = figures.match(err[1]);
-        QVERIFY2(m.hasMatch(), qPrintable(err[1]));
-        QCOMPARE(m.captured(1), QStringLiteral("365"));
-        QCOMPARE(m.captured(3), QStringLiteral("0.29"));
-        QVERIFY2(m.captured(2).toDouble() > 3.0, qPrintable(err[1]));
-        const QRegularExpressionMatch j = judged.match(err[2]);
-        QVERIFY2(j.hasMatch(), qPrintable(err[2]));
-        QCOMPARE(j.captured(1), QStringLiteral("2024-01-01"));
-        QCOMPARE(j.captured(3), QStringLiteral("366"));
-        QCOMPARE(j.captured(4), QStringLiteral("none"));
-        QCOMPARE(err[3], QStringLiteral("この予想は信頼できません｡"));
-        QCOMPARE(err[4], QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の 0.3℃ より大きくなっています｡")
-                             .arg(m.captured(2).toDouble(), 0, 'f', 1));
-        // No network follows the months either way: its forecast lies far from the normals.
-        QVERIFY2(j.captured(2).toDouble() > 3.1, qPrintable(err[2]));
-        QVERIFY2(err[5].startsWith(QStringLiteral("予想が記録の月ごとの平均気温から離れています(差のRMSE %1℃)｡")
+        const Run good = forecast({"--seed", "1", "--from", "2015-01-01", threeYears});
+        QCOMPARE(good.status, 0);
+        QCOMPARE(good.lines.size(), 366);
+        const QStringList quiet = good.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(quiet.size(), 4);
+        QVERIFY(quiet[0].startsWith(QStringLiteral("1096 records, highest 35.6 °C, lowest -1.6 °C")));
+        const QRegularExpressionMatch r = records.match(quiet[1]);
+        QVERIFY2(r.hasMatch(), qPrintable(quiet[1]));
+        QCOMPARE(r.captured(1), QStringLiteral("2012/01/01"));
+        QCOMPARE(r.captured(2), QStringLiteral("2014/12/31"));
+        QCOMPARE(r.captured(3), QStringLiteral("1,096"));
+        QCOMPARE(r.captured(4), QStringLiteral("3.48"));
+        QVERIFY2(fit.match(quiet[2]).hasMatch(), qPrintable(quiet[2]));
+        const QRegularExpressionMatch g = judged.match(quiet[3]);
+        QVERIFY2(g.hasMatch(), qPrintable(quiet[3]));
+        QCOMPARE(g.captured(1), QStringLiteral("2015/01/01"));
+        QVERIFY2(g.captured(2).toDouble() <= 1.5 * 3.48, qPrintable(quiet[3]));
+        QCOMPARE(g.captured(3), QStringLiteral("366"));
+        QCOMPARE(g.captured(4), QStringLiteral("なし"));
+
+        // One year: the figures, then the warning, its figures in the
+        // window's words.
+        const Run shortRun = forecast({"--seed", "1", "--from", "2024-01-01", csv});
+        QCOMPARE(shortRun.status, 0);
+        QCOMPARE(shortRun.lines.size(), 366);
+        const QStringList err = shortRun.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(err.size() == 8, qPrintable(shortRun.err));
+        QVERIFY2(records.match(err[1]).hasMatch() && err[1].contains(QStringLiteral("2023/01/01～2023/12/31 の 365件")),
+                 qPrintable(err[1]));
+        const QRegularExpressionMatch j = judged.match(err[3]);
+        QVERIFY2(j.hasMatch() && j.captured(4) == QStringLiteral("なし"), qPrintable(err[3]));
+        QCOMPARE(err[4], QStringLiteral("この予想は信頼できません｡"));
+        QCOMPARE(err[5], QStringLiteral("ﾃﾞｰﾀは 2023/01/01～2023/12/31 の 365日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡"));
+        QVERIFY2(err[6].startsWith(QStringLiteral("予想と平年値の差 %1℃（記録の日ごとのばらつき ")
                                        .arg(j.captured(2).toDouble(), 0, 'f', 1)),
-                 qPrintable(err[5]));
-        QCOMPARE(err.last(), QStringLiteral("予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+                 qPrintable(err[6]));
+        QCOMPARE(err[7], QStringLiteral("最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
 
         // January to June 2024, forecast from July: half the months have no
-        // record, and January to June 2025 (181 days) are compared.
+        // record; the first week of July 2024, the last of December and 1
+        // January to 1 July 2025 (7 + 7 + 182 days) have a normal.
         QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
         QVERIFY(sample.open(QIODevice::ReadOnly));
         const QString halfYear = writeTestFile(dir.filePath(QStringLiteral("half-year.csv")),
@@ -343,23 +349,52 @@ private slots:
         const Run half = forecast({"--seed", "1", "--from", "2024-07-01", halfYear});
         QCOMPARE(half.status, 0);
         QCOMPARE(half.lines.size(), 366);
-        QVERIFY2(half.err.contains(QStringLiteral(" °C over 181 days; months without records: 7 8 9 10 11 12\n")),
+        QVERIFY2(half.err.contains(QStringLiteral("℃（196日）､記録のない月: 7月､8月､9月､10月､11月､12月\n")),
                  qPrintable(half.err));
-        QVERIFY2(half.err.contains(QStringLiteral("ﾃﾞｰﾀには 7月､8月､9月､10月､11月､12月 の記録がなく､その月の予想には根拠がありません｡\n"
-                                                  "1年を通した最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡\n")),
+        QVERIFY2(half.err.contains(QStringLiteral("ﾃﾞｰﾀには 7月､8月､9月､10月､11月､12月 の記録がなく､その月の予想には根拠がありません｡\n")),
                  qPrintable(half.err));
+        QVERIFY2(half.err.endsWith(QStringLiteral("7月､8月､9月､10月､11月､12月 の記録も含む､1年を通したﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡\n")),
+                 qPrintable(half.err));
+    }
 
-        const Run good = forecast({"--seed", "1", "--from", "2024-01-01", mild});
-        QCOMPARE(good.status, 0);
-        QCOMPARE(good.lines.size(), 366);
-        const QStringList quiet = good.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(quiet.size(), 3);
-        QVERIFY(quiet[0].startsWith(QStringLiteral("365 records, highest ")));
-        const QRegularExpressionMatch q = figures.match(quiet[1]);
-        QVERIFY2(q.hasMatch() && q.captured(3) == QLatin1String("0.40"), qPrintable(good.err));
-        const QRegularExpressionMatch g = judged.match(quiet[2]);
-        QVERIFY2(g.hasMatch() && g.captured(2).toDouble() <= 3.1 && g.captured(4) == QStringLiteral("none"),
-                 qPrintable(good.err));
+    // --normals: the normal and the range of the records beside each day.
+    // Three years at 15.0 every day: 15 is every day's normal, low and high.
+    // Half a year of records: the days of the other months, farther than a
+    // week from any record, have none.
+    void normalsBesideTheForecast()
+    {
+        QByteArray flatLines = kAgencyHeader;
+        for (QDate d(2021, 1, 1); d.year() < 2024; d = d.addDays(1))
+            flatLines += d.toString(QStringLiteral("yyyy/M/d")).toLatin1() + ",15.0,8,1\r\n";
+        const QString flat = writeTestFile(dir.filePath(QStringLiteral("flat.csv")), flatLines);
+        const Run r = forecast({"--seed", "1", "--from", "2024-01-01", "--normals", flat});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.lines.size(), 366);
+        const QRegularExpression line(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d),-?\\d+\\.\\d\\d,15\\.00,15\\.00,15\\.00$"));
+        for (const QString &l : r.lines)
+            QVERIFY2(line.match(l).hasMatch(), qPrintable(l));
+        QVERIFY(r.lines.first().startsWith(QStringLiteral("2024-01-01,")));
+        // The forecast column is what the plain run prints.
+        const Run plain = forecast({"--seed", "1", "--from", "2024-01-01", flat});
+        for (int i = 0; i < 366; ++i)
+            QCOMPARE(r.lines[i].section(QLatin1Char(','), 0, 1), plain.lines[i]);
+
+        QFile sample(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QString halfYear = writeTestFile(dir.filePath(QStringLiteral("half-normals.csv")),
+                                               sample.readAll().split('\n').mid(0, 6 + 182).join('\n') + '\n');
+        const Run half = forecast({"--seed", "1", "--from", "2025-01-01", "--normals", halfYear});
+        QCOMPARE(half.lines.size(), 366);
+        const QRegularExpression full(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d(,-?\\d+\\.\\d\\d){4}$"));
+        QVERIFY2(full.match(half.lines[187]).hasMatch(), qPrintable(half.lines[187])); // 7 July
+        QVERIFY2(half.lines[188].startsWith(QStringLiteral("2025-07-08,")) && half.lines[188].endsWith(QStringLiteral(",,,")),
+                 qPrintable(half.lines[188]));
+        QVERIFY2(half.lines[357].endsWith(QStringLiteral(",,,")), qPrintable(half.lines[357])); // 24 December
+        QVERIFY2(full.match(half.lines[358]).hasMatch(), qPrintable(half.lines[358]));           // 25 December
+        for (const QString &l : half.lines) {
+            const QStringList f = l.split(QLatin1Char(','));
+            QVERIFY2(f[2].isEmpty() || f[3].toDouble() <= f[4].toDouble(), qPrintable(l));
+        }
     }
 
     // The last day that can be printed.
@@ -525,11 +560,11 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         const QString help = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY(help.contains(QStringLiteral("--diagram")) && help.contains(QStringLiteral("使い方")));
-        // The training check's figures and warning, in both languages.
-        QVERIFY(help.contains(QStringLiteral("fit on the 366 training records (RMSE)")));
-        QVERIFY(help.contains(QStringLiteral("1.5 倍より大きく、しかも 3℃ を超える")));
-        QVERIFY(help.contains(QStringLiteral("forecast from 2025-01-01 against the monthly normals of the records (RMSE)")));
-        QVERIFY(help.contains(QStringLiteral("予想が平均気温から 3.1℃ より離れているとき")));
+        // The training check's figures and when it warns, in both languages.
+        QVERIFY(help.contains(QStringLiteral("2015/01/01からの予想と平年値の差: 3.47℃（366日）､記録のない月: なし")));
+        QVERIFY(help.contains(QStringLiteral("more than 1.6 times")));
+        QVERIFY(help.contains(QStringLiteral("予想と平年値の差が記録のばらつきの 1.6 倍を超える")));
+        QVERIFY(help.contains(QStringLiteral("--normals")));
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--nope"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 2);

@@ -1,11 +1,12 @@
-// The check after a training run: the network's error on the rows it learned
-// next to the monthly normals of those rows, and when it warns.
+// The records' normals and their range, and the check after a training run:
+// when a forecast is judged broken, and what the warning says.
 #include "NetworkWeights.h"
 #include "SyntheticStation.h"
 #include "TestFiles.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "common/TavoError.h"
+#include "forecast/Normals.h"
 #include "forecast/Training.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <vector>
 
 using Rows = std::vector<ObservationRow>;
@@ -43,12 +46,41 @@ std::unique_ptr<TVelFann> fifteenDegrees()
     return net;
 }
 
+// Rows of every day from `from` to `to`, the temperature in degrees given by
+// degrees(date), stored in tenths as the import stores it.
+template <typename Degrees>
+Rows everyDay(QDate from, QDate to, Degrees degrees)
+{
+    Rows rows;
+    for (QDate d = from; d <= to; d = d.addDays(1))
+        rows.push_back({double(d.year()), double(d.month()), double(d.day()), std::round(10 * degrees(d))});
+    return rows;
+}
+
+// The middle of a day as a fraction of its year.
+double yearFraction(QDate d) { return (d.dayOfYear() - 0.5) / d.daysInYear(); }
+
+// The agency's header and those lines of a fixture whose date lies in
+// from..to and in one of the months (all when empty).
+QByteArray fixtureLines(const QString &name, QDate from, QDate to, const QList<int> &months = {})
+{
+    QFile f(QStringLiteral(TAVO_SAMPLE_DIR "/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("no fixture %s", qPrintable(name));
+    QByteArray out = kAgencyHeader;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QDate d = QDate::fromString(QString::fromLatin1(line.left(line.indexOf(','))), QStringLiteral("yyyy/M/d"));
+        if (d.isValid() && d >= from && d <= to && (months.isEmpty() || months.contains(d.month())))
+            out += line + '\n';
+    }
+    return out;
+}
+
 } // namespace
 
 class TestTrainingCheck : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QString longFile;
 
     // A data module holding the file, with its view open.
     std::unique_ptr<Tdm> imported(const QString &path)
@@ -61,97 +93,230 @@ class TestTrainingCheck : public QObject {
     }
 
 private slots:
-    void initTestCase()
+    // Normals a person can work out from how the rows were made. The curve
+    // reproduces whatever a mean, three yearly harmonics and (over five years
+    // or more) a straight line can; the range is the normal plus the 10th and
+    // 90th percentile of the departures within a week of the day.
+    void normals_data()
     {
-        longFile =
-            writeTestFile(dir.filePath(QStringLiteral("thirty-years.csv")), syntheticStation(QDate(1995, 1, 1), 30));
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<double>("normal");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<double>("spread");
+        const QDate jan1(2023, 1, 1), dec31(2023, 12, 31);
+        const Rows constant = everyDay(jan1, dec31, [](QDate) { return 15.0; });
+        QTest::newRow("15 every day") << constant << QDate(2023, 6, 15) << 15.0 << 15.0 << 15.0 << 0.0;
+        QTest::newRow("15 every day, a year on") << constant << QDate(2024, 2, 29) << 15.0 << 15.0 << 15.0 << 0.0;
+        // 13 and 17 by turns: the mean is the normal; any 15 days hold
+        // seven or eight of each, so the 10th percentile is 13, the 90th 17.
+        const Rows byTurns = everyDay(jan1, dec31, [](QDate d) { return d.dayOfYear() % 2 ? 13.0 : 17.0; });
+        QTest::newRow("13 and 17 by turns") << byTurns << QDate(2023, 6, 15) << 15.0 << 13.0 << 17.0 << 2.0;
+        QTest::newRow("13 and 17 by turns, new year") << byTurns << QDate(2024, 1, 1) << 15.0 << 13.0 << 17.0 << 2.0;
+        // 20 + 10 cos(2 pi x), x the day's place in its year: 30 at new
+        // year, 10 in the middle of the year (2 July, day 183 of 365).
+        const Rows cosine =
+            everyDay(jan1, dec31, [](QDate d) { return 20 + 10 * std::cos(2 * std::numbers::pi * yearFraction(d)); });
+        QTest::newRow("a cosine, new year") << cosine << QDate(2023, 1, 1) << 30.0 << 30.0 << 30.0 << 0.0;
+        QTest::newRow("a cosine, mid-year") << cosine << QDate(2023, 7, 2) << 10.0 << 10.0 << 10.0 << 0.0;
+        QTest::newRow("a cosine, April") << cosine << QDate(2023, 4, 1) << 20 + 10 * std::cos(2 * std::numbers::pi * 90.5 / 365)
+                                         << 0.0 << 0.0 << 0.0;
+        // Ten years warming by 0.5 a year, from 15 at the start of 2015: the
+        // normal of 2 July 2020 (mid-year) is 15 + 0.5 * 5.5; outside the
+        // records the line stays at its ends, 15 and 20.
+        const Rows warming = everyDay(QDate(2015, 1, 1), QDate(2024, 12, 31), [](QDate d) {
+            return 15 + 0.5 * (d.year() - 2015 + yearFraction(d));
+        });
+        QTest::newRow("warming, 2020") << warming << QDate(2020, 7, 2) << 17.75 << 17.75 << 17.75 << 0.0;
+        QTest::newRow("warming, after the records") << warming << QDate(2030, 7, 2) << 20.0 << 20.0 << 20.0 << 0.0;
+        QTest::newRow("warming, before the records") << warming << QDate(2010, 7, 2) << 15.0 << 15.0 << 15.0 << 0.0;
+        // Two years are too few to tell a trend from the weather: 2023 from 15
+        // to 16, 2024 from 16 to 17. Mid-year they are at 15.5 and 16.5; the
+        // normal is their mean, 16, not a line's end.
+        const Rows twoYears = everyDay(jan1, QDate(2024, 12, 31), [](QDate d) {
+            return 15 + (d.year() - 2023) + yearFraction(d);
+        });
+        QTest::newRow("two warming years, no trend") << twoYears << QDate(2025, 7, 2) << 16.0 << 15.5 << 16.5 << -1.0;
+    }
+    void normals()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(QDate, day);
+        QFETCH(double, normal);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(double, spread);
+        const DailyNormals n(rows);
+        QCOMPARE(n.records(), rows.size());
+        const std::optional<DailyNormals::Day> at = n.at(day);
+        QVERIFY(at);
+        // The rows hold tenths: a fitted curve is within their rounding.
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 0.051; };
+        QVERIFY2(near(at->normal, normal), qPrintable(QString::number(at->normal, 'g', 10)));
+        if (low != 0 || high != 0) {
+            QVERIFY2(near(at->low, low), qPrintable(QString::number(at->low, 'g', 10)));
+            QVERIFY2(near(at->high, high), qPrintable(QString::number(at->high, 'g', 10)));
+        }
+        if (spread >= 0)
+            QVERIFY2(near(n.spread(), spread), qPrintable(QString::number(n.spread(), 'g', 10)));
     }
 
-    // Expected figures by hand, against a network that says 15 °C everywhere.
-    void figures_data()
+    // A day has a normal only with records within a week of its calendar
+    // day, in any year: here 1 to 10 January 2023.
+    void normalsOnlyNearRecords()
+    {
+        const DailyNormals n(everyDay(QDate(2023, 1, 1), QDate(2023, 1, 10), [](QDate) { return 8.0; }));
+        QVERIFY(n.at(QDate(2023, 1, 17)));
+        QVERIFY(!n.at(QDate(2023, 1, 18)));
+        QVERIFY(n.at(QDate(2030, 1, 5)));
+        QVERIFY(n.at(QDate(2022, 12, 25)));
+        QVERIFY(!n.at(QDate(2022, 12, 24)));
+        QVERIFY(n.coversMonth(1));
+        QVERIFY(!n.coversMonth(2));
+        QVERIFY(!DailyNormals().at(QDate(2023, 1, 5)));
+        QCOMPARE(n.first(), QDate(2023, 1, 1));
+        QCOMPARE(n.last(), QDate(2023, 1, 10));
+    }
+
+    // Hand-made forecasts of 366 days from 1 January 2025 (January counted
+    // twice) against the normals of records at 15 every day.
+    void forecastAgainstNormals_data()
+    {
+        QTest::addColumn<bool>("halfYear"); // records of January to June only
+        QTest::addColumn<double>("offset");     // forecast - 15, every day...
+        QTest::addColumn<double>("julyOffset"); // ...but in July
+        QTest::addColumn<QList<int>>("missing");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<double>("rmse");
+        QTest::addColumn<int>("farthest");
+        QTest::addColumn<double>("farthestForecast");
+        // sqrt((335 * 0.25 + 31 * 0.36) / 366) = sqrt(94.91 / 366) = 0.509232...
+        QTest::newRow("half a degree above, July 0.6") << false << 0.5 << 0.6 << QList<int>{} << 366 << 0.5092319
+                                                       << 7 << 15.6;
+        // sqrt((335 * 9 + 31 * 25) / 366) = sqrt(3790 / 366) = 3.217948...
+        QTest::newRow("3 above, July 5 below") << false << 3.0 << -5.0 << QList<int>{} << 366 << 3.2179483 << 7 << 10.0;
+        // Normals from 1 January to 7 July and from 25 December on: 181 +
+        // 7 + 7 + 1 = 196 days, 7 of them in July:
+        // sqrt((189 * 4 + 7 * 16) / 196) = sqrt(868 / 196) = 2.104417...
+        QTest::newRow("half a year of records") << true << 2.0 << 4.0 << QList<int>{7, 8, 9, 10, 11, 12} << 196
+                                                << 2.1044171 << 7 << 19.0;
+    }
+    void forecastAgainstNormals()
+    {
+        QFETCH(bool, halfYear);
+        QFETCH(double, offset);
+        QFETCH(double, julyOffset);
+        QFETCH(QList<int>, missing);
+        const DailyNormals n(everyDay(QDate(2023, 1, 1), halfYear ? QDate(2023, 6, 30) : QDate(2023, 12, 31),
+                                      [](QDate) { return 15.0; }));
+        std::vector<ForecastPoint> forecast;
+        for (QDate d(2025, 1, 1); d < QDate(2026, 1, 2); d = d.addDays(1))
+            forecast.push_back({d, 15 + (d.month() == 7 ? julyOffset : offset)});
+        QCOMPARE(forecast.size(), std::size_t(366));
+
+        const ForecastJudgement j = judgeForecast(n, forecast);
+        QCOMPARE(j.missingMonths, std::vector<int>(missing.begin(), missing.end()));
+        QTEST(int(j.days), "days");
+        QFETCH(double, rmse);
+        QVERIFY2(std::abs(j.apartRmse - rmse) < 1e-6, qPrintable(QString::number(j.apartRmse, 'g', 17)));
+        QTEST(j.farthestMonth, "farthest");
+        QFETCH(double, farthestForecast);
+        QVERIFY(std::abs(j.farthestForecast - farthestForecast) < 1e-9);
+        QVERIFY(std::abs(j.farthestNormal - 15) < 1e-9);
+    }
+
+    // The verdict on real training runs, from starting weights that are the
+    // same on every system. Two real stations (2012-2014, forecast 2015) and
+    // thirty synthetic years stay quiet; too few days, part of the year and
+    // years far from the forecast warn, each for its reason.
+    void verdicts_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<unsigned>("start"); // starting weights
+        QTest::addColumn<bool>("tooShort");
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<bool>("far");
+        const QDate y2012(2012, 1, 1), end2014(2014, 12, 31);
+        for (const char *station : {"seattle", "newyork"}) {
+            const QString name = QStringLiteral("real-%1-2012-2015.csv").arg(QLatin1String(station));
+            const QByteArray threeYears = fixtureLines(name, y2012, end2014);
+            for (unsigned start : {1u, 2u, 3u})
+                QTest::addRow("%s 2012-2014, weights %u", station, start)
+                    << threeYears << QDate(2015, 1, 1) << start << false << false << false;
+            QTest::addRow("%s 2014", station) << fixtureLines(name, QDate(2014, 1, 1), end2014) << QDate(2015, 1, 1)
+                                              << 1u << true << false << false;
+            QTest::addRow("%s 2013-2014", station) << fixtureLines(name, QDate(2013, 1, 1), end2014)
+                                                   << QDate(2015, 1, 1) << 1u << true << false << false;
+            QTest::addRow("%s January-June", station) << fixtureLines(name, y2012, end2014, {1, 2, 3, 4, 5, 6})
+                                                      << QDate(2015, 1, 1) << 1u << true << true << false;
+            QTest::addRow("%s 2012-2014 for 1960", station) << threeYears << QDate(1960, 1, 1) << 1u << false << false << true;
+            QTest::addRow("%s 2012-2014 for 2050", station) << threeYears << QDate(2050, 1, 1) << 1u << false << false << true;
+        }
+        const QByteArray thirty = syntheticStation(QDate(1995, 1, 1), 30);
+        for (unsigned start : {1u, 2u, 4u})
+            QTest::addRow("thirty synthetic years, weights %u", start) << thirty << QDate(2025, 1, 1) << start << false << false << false;
+    }
+    void verdicts()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QDate, from);
+        QFETCH(unsigned, start);
+        QFETCH(bool, tooShort);
+        QFETCH(bool, missing);
+        QFETCH(bool, far);
+        const auto module = imported(writeTestFile(dir.filePath(QStringLiteral("verdict.csv")), file));
+        const int count = int(module->readRows().size());
+        const auto net = createForecastNetwork();
+        setStartingWeights(*net, start);
+        const TrainingCheck check = trainOnView(*net, *module, count, from).check;
+        const QString figures = trainingFigures(check).join(QLatin1Char('\n'));
+        QCOMPARE(check.tooShort, tooShort);
+        QCOMPARE(!check.forecast.missingMonths.empty(), missing);
+        QCOMPARE(check.far, far);
+        // A long record's good forecast lies well inside the weather's spread.
+        if (!tooShort && !missing && !far)
+            QVERIFY2(!check.apart && !check.warns, qPrintable(figures));
+        else
+            QVERIFY2(check.warns, qPrintable(figures));
+    }
+
+    // A network that learned nothing (15 °C every day) on three real years:
+    // far from normals that run from about 5 to 27 °C.
+    void networkThatLearnedNothing()
+    {
+        const auto module = imported(writeTestFile(dir.filePath(QStringLiteral("nothing.csv")),
+                                                   fixtureLines(QStringLiteral("real-seattle-2012-2015.csv"),
+                                                                QDate(2012, 1, 1), QDate(2014, 12, 31))));
+        const auto net = fifteenDegrees();
+        const TrainingCheck check = checkTraining(*net, module->readRows(), QDate(2015, 1, 1));
+        QVERIFY(!check.tooShort && !check.far && check.forecast.missingMonths.empty());
+        QVERIFY2(check.apart && check.warns, qPrintable(trainingFigures(check).join(QLatin1Char('\n'))));
+        QVERIFY(check.forecast.apartRmse > kApartRatio * check.normals.spread());
+    }
+
+    // The fit figure: a network that says 15 °C everywhere, on rows whose
+    // error a person works out.
+    void fitFigure_data()
     {
         QTest::addColumn<Rows>("rows");
         QTest::addColumn<double>("network");
-        QTest::addColumn<double>("normals");
-        QTest::addColumn<bool>("warns");
-
-        QTest::newRow("no rows") << Rows{} << 0.0 << 0.0 << false;
-        // 35 - 15 = 20; a single row is its own month's mean.
-        QTest::newRow("one row") << Rows{{2024, 7, 1, 350}} << 20.0 << 0.0 << true;
-        // Equal temperatures: the normals fit exactly, the network is 3 off,
-        // which is the floor itself; 4 off is above it.
-        QTest::newRow("all equal, at the floor")
-            << Rows{{2024, 1, 1, 180}, {2024, 2, 1, 180}, {2024, 3, 1, 180}} << 3.0 << 0.0 << false;
-        QTest::newRow("all equal, above the floor")
-            << Rows{{2024, 1, 1, 190}, {2024, 2, 1, 190}, {2024, 3, 1, 190}} << 4.0 << 0.0 << true;
-        // January 14, 16 (mean 15), February 8, 22 (mean 15), interleaved:
-        // network errors 1, 7, 1, 7 -> sqrt(100 / 4) = 5; normals the same.
-        // Above the floor but no worse than the normals.
-        QTest::newRow("as good as the normals")
-            << Rows{{2024, 1, 10, 140}, {2024, 2, 10, 80}, {2024, 1, 20, 160}, {2024, 2, 20, 220}} << 5.0 << 5.0
-            << false;
-        // A calendar month across years: January 14, 16 (mean 15), February
-        // 18, 32 (mean 25). Network errors 1, 3, 1, 17 -> sqrt(300 / 4) =
-        // sqrt(75) = 8.660254; normals 1, 7, 1, 7 -> 5. 8.66 > 1.5 * 5.
-        QTest::newRow("worse than 1.5 x the normals")
-            << Rows{{2023, 1, 5, 140}, {2024, 2, 10, 180}, {2024, 1, 20, 160}, {2025, 2, 28, 320}}
-            << 8.660254037844386 << 5.0 << true;
-        // January 13, 17 (mean 15), February 21, 25 (mean 23): network errors
-        // 2, 2, 6, 10 -> sqrt(144 / 4) = 6; normals 2 each -> 2.
-        QTest::newRow("six against two")
-            << Rows{{2024, 1, 1, 130}, {2024, 1, 2, 170}, {2024, 2, 1, 210}, {2024, 2, 2, 250}} << 6.0 << 2.0
-            << true;
+        QTest::newRow("no rows") << Rows{} << 0.0;
+        QTest::newRow("one row, 35") << Rows{{2024, 7, 1, 350}} << 20.0;
+        // Errors 1, 7, 1, 7: sqrt(100 / 4) = 5.
+        QTest::newRow("four rows") << Rows{{2024, 1, 10, 140}, {2024, 2, 10, 80}, {2024, 1, 20, 160}, {2024, 2, 20, 220}}
+                                   << 5.0;
     }
-    void figures()
+    void fitFigure()
     {
         QFETCH(Rows, rows);
         QFETCH(double, network);
-        QFETCH(double, normals);
         const auto net = fifteenDegrees();
-        const TrainingCheck check = checkTraining(*net, rows, QDate()); // the fit alone
+        const TrainingCheck check = checkTraining(*net, rows, QDate());
         QCOMPARE(check.rows, rows.size());
-        QVERIFY(std::isfinite(check.networkRmse) && std::isfinite(check.normalsRmse));
         QVERIFY2(std::abs(check.networkRmse - network) < 1e-9, qPrintable(QString::number(check.networkRmse, 'g', 17)));
-        QVERIFY2(std::abs(check.normalsRmse - normals) < 1e-9, qPrintable(QString::number(check.normalsRmse, 'g', 17)));
-        QTEST(check.warns, "warns");
-    }
-
-    // Real training runs from fixed starting weights (the same on every
-    // system). The first year of the two-year sample fails from every start
-    // we tried; thirty synthetic years train well from these. Only the first
-    // sampleCount rows count: the normals of the sample's first year are
-    // 3.0118 °C, of both years 2.9578 °C (worked out from the file with awk).
-    void trainingRuns_data()
-    {
-        QTest::addColumn<bool>("longFile");
-        QTest::addColumn<int>("sampleCount");
-        QTest::addColumn<unsigned>("start");
-        QTest::addColumn<bool>("warns");
-        for (unsigned start : {1u, 3u, 7u})
-            QTest::addRow("first year of the sample, start %u", start) << false << 366 << start << true;
-        for (unsigned start : {1u, 2u, 4u})
-            QTest::addRow("thirty synthetic years, start %u", start) << true << 10958 << start << false; // 30 * 365 + 8 leap days
-    }
-    void trainingRuns()
-    {
-        QFETCH(bool, longFile);
-        QFETCH(int, sampleCount);
-        QFETCH(unsigned, start);
-        QFETCH(bool, warns);
-        const auto module = imported(longFile ? this->longFile : QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
-        const auto net = createForecastNetwork();
-        setStartingWeights(*net, start);
-        const TrainingCheck check = trainOnView(*net, *module, sampleCount, QDate(2025, 1, 1)).check;
-        QCOMPARE(check.rows, std::size_t(sampleCount));
-        QCOMPARE(check.warns, warns);
-        QCOMPARE(check.fitWarns, warns);
-        QCOMPARE(check.forecast.missingMonths, std::vector<int>{});
-        if (warns) {
-            QVERIFY2(std::abs(check.normalsRmse - 3.0118) < 1e-4, qPrintable(QString::number(check.normalsRmse)));
-            QVERIFY2(check.networkRmse > 1.5 * check.normalsRmse, qPrintable(QString::number(check.networkRmse)));
-        } else {
-            QVERIFY2(check.networkRmse < 1.5 * check.normalsRmse, qPrintable(QString::number(check.networkRmse)));
-        }
+        QVERIFY(!check.warns); // no forecast judged
     }
 
     // One extra pass of Run: the weights are those of the training alone,
@@ -196,140 +361,76 @@ private slots:
         }
     }
 
-    // The forecast against the records' monthly normals, on hand-made
-    // forecasts from 1 January 2025: 366 days, January counted twice (32
-    // days), every other month once. The records: one on the 15th of each
-    // listed month of 2024, m degrees in month m, so the normal of month m is m.
-    void forecastAgainstNormals_data()
-    {
-        QTest::addColumn<QList<int>>("months");   // months with a record
-        QTest::addColumn<double>("offset");       // forecast - normal, every day...
-        QTest::addColumn<double>("julyOffset");   // ...but in July
-        QTest::addColumn<QList<int>>("missing");
-        QTest::addColumn<int>("days");
-        QTest::addColumn<double>("rmse");
-        QTest::addColumn<int>("farthest");
-        QTest::addColumn<double>("farthestForecast");
-        QTest::addColumn<bool>("apart");
-        const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        // Ties go to the first month.
-        QTest::newRow("close to the normals") << all << 0.5 << 0.5 << QList<int>{} << 366 << 0.5 << 1 << 1.5 << false;
-        QTest::newRow("on the normals, half a year") << QList<int>{1, 2, 3, 4, 5, 6} << 0.0 << 0.0
-                                                     << QList<int>{7, 8, 9, 10, 11, 12} << 182 << 0.0 << 1 << 1.0
-                                                     << false;
-        // sqrt((335 * 9 + 31 * 25) / 366) = sqrt(3790 / 366) = 3.217948...
-        QTest::newRow("3 above, July 5 below") << all << 3.0 << -5.0 << QList<int>{} << 366 << 3.2179483 << 7 << 2.0
-                                               << true;
-        // No record at all: nothing to compare with.
-        QTest::newRow("no records") << QList<int>{} << 1.0 << 1.0 << all << 0 << 0.0 << 0 << 0.0 << false;
-    }
-    void forecastAgainstNormals()
-    {
-        QFETCH(QList<int>, months);
-        QFETCH(double, offset);
-        QFETCH(double, julyOffset);
-        QFETCH(QList<int>, missing);
-        Rows rows;
-        for (int m : months)
-            rows.push_back({2024, double(m), 15, 10.0 * m});
-        std::vector<ForecastPoint> forecast;
-        for (QDate d(2025, 1, 1); d < QDate(2026, 1, 2); d = d.addDays(1))
-            forecast.push_back({d, d.month() + (d.month() == 7 ? julyOffset : offset)});
-        QCOMPARE(forecast.size(), std::size_t(366));
-
-        const ForecastJudgement j = judgeForecast(rows, forecast);
-        QCOMPARE(j.missingMonths, std::vector<int>(missing.begin(), missing.end()));
-        QTEST(int(j.days), "days");
-        QFETCH(double, rmse);
-        QVERIFY2(std::abs(j.apartRmse - rmse) < 1e-6, qPrintable(QString::number(j.apartRmse, 'g', 17)));
-        QTEST(j.farthestMonth, "farthest");
-        QFETCH(double, farthestForecast);
-        QCOMPARE(j.farthestForecast, farthestForecast);
-        QCOMPARE(j.farthestNormal, double(j.farthestMonth));
-        QTEST(j.apart, "apart");
-    }
-
-    // The whole check with a network that says 15 °C for every day, and its
-    // message word for word.
-    void fixedNetwork_data()
-    {
-        QTest::addColumn<Rows>("rows");
-        QTest::addColumn<QString>("message"); // empty: silent
-        Rows fifteen, halfYear, threeApart, fourApart;
-        for (int m = 1; m <= 12; ++m) {
-            fifteen.push_back({2024, double(m), 10, 150});
-            if (m <= 6)
-                halfYear.push_back({2024, double(m), 10, 150});
-            // 6 and 30 degrees: normal 18, the forecast 3 below it every
-            // day, and on the rows the network is no worse than the normals
-            // (RMSE sqrt((81 + 225) / 2) = 12.37 against 12).
-            threeApart.push_back({2024, double(m), 10, 60});
-            threeApart.push_back({2024, double(m), 20, 300});
-            // 6 and 32: normal 19, 4 apart; 13.60 against 13 on the rows.
-            fourApart.push_back({2024, double(m), 10, 60});
-            fourApart.push_back({2024, double(m), 20, 320});
-        }
-        QTest::newRow("a good one") << fifteen << QString();
-        QTest::newRow("3 degrees from the normals") << threeApart << QString();
-        QTest::newRow("months missing")
-            << halfYear
-            << QStringLiteral("この予想は信頼できません｡\n"
-                              "ﾃﾞｰﾀには 7月､8月､9月､10月､11月､12月 の記録がなく､その月の予想には根拠がありません｡\n"
-                              "1年を通した最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡");
-        QTest::newRow("4 degrees from the normals")
-            << fourApart
-            << QStringLiteral("この予想は信頼できません｡\n"
-                              "予想が記録の月ごとの平均気温から離れています(差のRMSE 4.0℃)｡最も離れている 1月は､予想の平均が 15.0℃ で､記録の平均は 19.0℃ です｡\n"
-                              "予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡");
-    }
-    void fixedNetwork()
-    {
-        QFETCH(Rows, rows);
-        QFETCH(QString, message);
-        const auto net = fifteenDegrees();
-        const TrainingCheck check = checkTraining(*net, rows, QDate(2025, 3, 15));
-        QCOMPARE(check.forecastFrom, QDate(2025, 3, 15));
-        QVERIFY(!check.fitWarns);
-        QCOMPARE(check.warns, !message.isEmpty());
-        if (check.warns)
-            QCOMPARE(trainingWarning(check), message);
-    }
-
-    // Real runs whose forecast is out of its depth: half a year of the
-    // sample, and its two years forecast 60 years on.
-    void outOfItsDepth_data()
-    {
-        QTest::addColumn<int>("sampleCount");
-        QTest::addColumn<QDate>("from");
-        QTest::addColumn<bool>("missing");
-        QTest::newRow("January to June 2024") << 182 << QDate(2024, 7, 1) << true;
-        QTest::newRow("2024-2025, forecast for 2085") << 731 << QDate(2085, 1, 1) << false;
-    }
-    void outOfItsDepth()
-    {
-        QFETCH(int, sampleCount);
-        QFETCH(QDate, from);
-        QFETCH(bool, missing);
-        const auto module = imported(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-combined.csv"));
-        const auto net = createForecastNetwork(5);
-        const TrainingCheck check = trainOnView(*net, *module, sampleCount, from).check;
-        QVERIFY(check.warns);
-        QCOMPARE(check.forecast.missingMonths.empty(), !missing);
-        if (!missing) {
-            QVERIFY2(check.forecast.apart, qPrintable(QString::number(check.forecast.apartRmse)));
-        }
-        QVERIFY(trainingWarning(check).startsWith(QStringLiteral("この予想は信頼できません｡\n")));
-    }
-
-    void warningText()
+    // The warning word for word, one cause at a time, with the advice that
+    // fits it; and the figure lines of tavo-forecast.
+    void warningTexts()
     {
         TrainingCheck check;
-        check.networkRmse = 11.24;
-        check.normalsRmse = 3.0118;
+        check.rows = 365;
+        check.normals = DailyNormals(everyDay(QDate(2024, 1, 1), QDate(2024, 12, 30), [](QDate d) {
+            return d.dayOfYear() % 2 ? 13.0 : 17.0;
+        }));
+        check.forecastFrom = QDate(2025, 1, 1);
+        check.networkRmse = 4.04;
+        check.forecast.days = 366;
+        check.forecast.apartRmse = 1.23;
+        check.tooShort = true;
+        const QString head = QStringLiteral("この予想は信頼できません｡\n");
         QCOMPARE(trainingWarning(check),
-                 QStringLiteral("この予想は信頼できません｡\n"
-                                "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.2℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡\n"
-                                "10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+                 head + QStringLiteral("ﾃﾞｰﾀは 2024/01/01～2024/12/30 の 365日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡\n"
+                                       "予想と平年値の差 1.2℃（記録の日ごとのばらつき 2.0℃）｡\n"
+                                       "最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
+        QCOMPARE(trainingFigures(check),
+                 (QStringList{QStringLiteral("記録: 2024/01/01～2024/12/30 の 365件（平年値からのばらつき 2.00℃）"),
+                              QStringLiteral("学習したﾃﾞｰﾀでの誤差: 4.04℃"),
+                              QStringLiteral("2025/01/01からの予想と平年値の差: 1.23℃（366日）､記録のない月: なし")}));
+
+        check.tooShort = false;
+        check.apart = true;
+        check.forecast.apartRmse = 5.24;
+        check.forecast.farthestMonth = 8;
+        check.forecast.farthestForecast = 20.66;
+        check.forecast.farthestNormal = 26.1;
+        QCOMPARE(trainingWarning(check),
+                 head + QStringLiteral("予想と平年値の差 5.2℃（記録の日ごとのばらつき 2.0℃）で､予想が平年値から大きく離れています｡"
+                                       "最も離れている 8月は､予想の平均が 20.7℃ で､平年値は 26.1℃ です｡\n"
+                                       "もう一度学習してください｡変わらないときは､最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
+
+        check.apart = false;
+        check.far = true;
+        check.forecastFrom = QDate(2060, 1, 1);
+        check.yearsAway = 36;
+        QCOMPARE(trainingWarning(check),
+                 head + QStringLiteral("ﾃﾞｰﾀは 2024年～2024年 のもので､予想する 2060年 から 36年 離れています｡\n"
+                                       "予想と平年値の差 5.2℃（記録の日ごとのばらつき 2.0℃）｡\n"
+                                       "予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
+
+        check.far = false;
+        check.forecast.missingMonths = {7, 8};
+        check.forecast.days = 0;
+        QCOMPARE(trainingWarning(check),
+                 head + QStringLiteral("ﾃﾞｰﾀには 7月､8月 の記録がなく､その月の予想には根拠がありません｡\n"
+                                       "7月､8月 の記録も含む､1年を通したﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
+
+        // Records the network cannot output: more data would not help.
+        check.outOfRange = 1234;
+        QCOMPARE(trainingWarning(check).split(QLatin1Char('\n')).last(),
+                 QStringLiteral("記録の 1,234件が､ﾈｯﾄﾜｰｸが出力できる -20～50℃ の範囲の外にあります｡"
+                                "この地点の気温はﾈｯﾄﾜｰｸで表せないため､ﾃﾞｰﾀを増やしても予想は良くなりません｡"));
+    }
+
+    // A station whose days stay below -20 °C: the records say so, however
+    // the network was trained.
+    void recordsBeyondTheOutput()
+    {
+        const Rows cold = everyDay(QDate(2020, 1, 1), QDate(2022, 12, 31), [](QDate d) {
+            return -35 + 10 * std::cos(2 * std::numbers::pi * yearFraction(d));
+        });
+        const auto net = fifteenDegrees();
+        const TrainingCheck check = checkTraining(*net, cold, QDate(2023, 1, 1));
+        QCOMPARE(check.outOfRange, cold.size());
+        QVERIFY(check.warns && check.apart);
+        QVERIFY(trainingWarning(check).contains(QStringLiteral("ﾃﾞｰﾀを増やしても予想は良くなりません")));
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAreaSeries>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -232,13 +233,25 @@ class TestWindow : public QObject {
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
+    // The segment under the pointer: the chart's one series without a name.
     QLineSeries *highlight() const
     {
         for (QAbstractSeries *s : form->a05cht->chart()->series()) {
-            if (s != form->Series1)
+            if (s != form->Series1 && s->name().isEmpty())
                 return qobject_cast<QLineSeries *>(s);
         }
         return nullptr;
+    }
+
+    // The chart's series of that name, in drawing order.
+    QList<QAbstractSeries *> seriesNamed(const QString &name) const
+    {
+        QList<QAbstractSeries *> named;
+        for (QAbstractSeries *s : form->a05cht->chart()->series()) {
+            if (s->name() == name)
+                named << s;
+        }
+        return named;
     }
 
 private slots:
@@ -560,11 +573,10 @@ private slots:
         QFETCH(bool, warning);
         QFETCH(QString, request);
         QFETCH(bool, closed);
-        // The stations of trainingWarningAfterTheDrawing: one no network can
-        // learn, one every network learns.
-        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, [warning](int i) {
-                      return warning ? (QDate(2023, 1, 1).addDays(i).month() % 2 ? 35 : -5)
-                                     : int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
+        // The stations of trainingWarningAfterTheDrawing: a year is too short,
+        // three mild years are learned by every network.
+        writeData(kHeader + dataLines(QDate(2021, 1, 1), warning ? 365 : 1095, [](int i) {
+                      return int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
                   }));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -689,12 +701,17 @@ private slots:
 
         messages.clear();
         form->a02lnb->click();
-        // Five days of July: the forecast's other months have no record.
-        QCOMPARE(messages, (QStringList{"5件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始",
-                                        "この予想は信頼できません｡\n"
-                                        "ﾃﾞｰﾀには 1月､2月､3月､4月､5月､6月､8月､9月､10月､11月､12月 の記録がなく､"
-                                        "その月の予想には根拠がありません｡\n"
-                                        "1年を通した最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"}));
+        // Five days of July: too few, and the forecast's other months have no record.
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[0], QStringLiteral("5件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
+        const QString months = QStringLiteral("1月､2月､3月､4月､5月､6月､8月､9月､10月､11月､12月");
+        const QStringList box = messages[1].split(QLatin1Char('\n'));
+        QCOMPARE(box.size(), 5);
+        QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
+        QCOMPARE(box[1], QStringLiteral("ﾃﾞｰﾀは 2024/07/01～2024/07/05 の 5日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡"));
+        QCOMPARE(box[2], QStringLiteral("ﾃﾞｰﾀには %1 の記録がなく､その月の予想には根拠がありません｡").arg(months));
+        QVERIFY2(box[3].startsWith(QStringLiteral("予想と平年値の差 ")), qPrintable(box[3]));
+        QCOMPARE(box[4], QStringLiteral("%1 の記録も含む､1年を通したﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(months));
         QVERIFY(form->network());
         QCOMPARE(form->a04img->picture().size(), QSize(400, 300));
         QCOMPARE(form->a04img->drawnRect(), QRect(0, 0, 268, 201));
@@ -1473,23 +1490,19 @@ private slots:
         }
     }
 
-    // A training run that learned nothing useful says so in one box, after
-    // the start message and after the drawing; one that learned says nothing.
-    // Both stations give the same verdict from any starting weights, so the
-    // test means the same with every C library's rand().
+    // A training run whose forecast cannot be trusted says so in one box,
+    // after the start message and after the drawing; one on records long
+    // enough says nothing. Both verdicts come from the records, so the test
+    // means the same with every C library's rand().
     void trainingWarningAfterTheDrawing()
     {
         form->FormActivate();
         QList<bool> drawnAtBox;
         onMessage = [&](const QString &) { drawnAtBox << !form->a04img->picture().isNull(); };
 
-        // Months alternating between 35 and -5 °C: the monthly normals are
-        // off only by the tenths the fixture adds (0.3 °C), no 3-3-1 network
-        // can follow (22.3-23.1 °C from seeds 1-30, tavo-forecast on the same
-        // lines), so the network's error is measured against the 3 °C floor.
-        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
-                      return QDate(2023, 1, 1).addDays(i).month() % 2 ? 35 : -5;
-                  }));
+        // A mild station, 19-21 °C through the year: one year is too short.
+        const auto mild = [](int i) { return int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25))); };
+        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, mild));
         form->a07rdB->click();
         messages.clear();
         drawnAtBox.clear();
@@ -1500,38 +1513,84 @@ private slots:
         const QStringList box = messages[1].split(QLatin1Char('\n'));
         QCOMPARE(box.size(), 4);
         QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("^学習したﾃﾞｰﾀでの誤差\\(RMSE\\)は､ﾈｯﾄﾜｰｸが (\\d+\\.\\d)℃ で､"
-                                              "月ごとの平均気温で予想した場合の 0\\.3℃ より大きくなっています｡$"))
-                .match(box[1]);
-        QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 3.0, qPrintable(box[1]));
-        // No network follows the months either way, so its forecast from
-        // kToday lies far from the records' normals too: the month farthest
-        // apart is one whose records average 35 or -5 °C.
-        const QRegularExpressionMatch apart =
-            QRegularExpression(QStringLiteral("^予想が記録の月ごとの平均気温から離れています\\(差のRMSE (\\d+\\.\\d)℃\\)｡"
-                                              "最も離れている (\\d+)月は､予想の平均が (-?\\d+\\.\\d)℃ で､記録の平均は (-?\\d+\\.\\d)℃ です｡$"))
-                .match(box[2]);
-        QVERIFY2(apart.hasMatch() && apart.captured(1).toDouble() > 3.1, qPrintable(box[2]));
-        const double recorded = apart.captured(4).toDouble();
-        QVERIFY2(std::abs(recorded - 35) < 1 || std::abs(recorded + 5) < 1, qPrintable(box[2]));
-        QCOMPARE(box[3], QStringLiteral("予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+        QCOMPARE(box[1], QStringLiteral("ﾃﾞｰﾀは 2023/01/01～2023/12/31 の 365日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^予想と平年値の差 \\d+\\.\\d℃（記録の日ごとのばらつき \\d+\\.\\d℃）"))
+                     .match(box[2]).hasMatch(),
+                 qPrintable(box[2]));
+        QCOMPARE(box[3], QStringLiteral("最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
         // The network stays and forecasts.
         QVERIFY(form->network());
         form->a03ysB->click();
         QCOMPARE(form->Series1->count(), 366);
 
-        // A mild station, 19-21 °C through the year: a network that learned
-        // the mean is within 1.4 °C (1.1-1.4 from seeds 1-30), an untrained
-        // one (15 °C) would be 5 °C off. No box after the start.
-        writeData(kHeader + dataLines(QDate(2023, 1, 1), 365, [](int i) {
-                      return int(std::lround(20 + std::cos(2 * std::numbers::pi * (i - 201) / 365.25)));
-                  }));
+        // Three years of it: a network that learned the mean is within 1.4 °C
+        // of the normals (an untrained one, 15 °C, would be 5 °C off). No box
+        // after the start.
+        writeData(kHeader + dataLines(QDate(2021, 1, 1), 1095, mild));
         form->a07rdB->click();
         messages.clear();
         form->a02lnb->click();
-        QCOMPARE(messages, QStringList{"365件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"});
+        QCOMPARE(messages, QStringList{"1095件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"});
         QVERIFY(errors.isEmpty());
+    }
+
+    // Behind a forecast the chart draws the records' normal and their range,
+    // named in Japanese, under the forecast's own line; the axis holds them,
+    // and a screen reader hears of them. Nothing of them before a forecast.
+    void normalsBehindTheForecast()
+    {
+        QCOMPARE(seriesNamed(QStringLiteral("平年値（記録の平均）")).size(), 0);
+        forecast(1100);
+        QChart *chart = form->a05cht->chart();
+        const QList<QAbstractSeries *> normal = seriesNamed(QStringLiteral("平年値（記録の平均）"));
+        const QList<QAbstractSeries *> range = seriesNamed(QStringLiteral("平年の範囲"));
+        QCOMPARE(normal.size(), 1);
+        QCOMPARE(range.size(), 1);
+        QVERIFY(qobject_cast<QAreaSeries *>(range[0]));
+        const QList<QAbstractSeries *> order = chart->series();
+        QVERIFY(order.indexOf(range[0]) < order.indexOf(form->Series1));
+        QVERIFY(order.indexOf(normal[0]) < order.indexOf(form->Series1));
+        QCOMPARE(form->Series1->name(), QStringLiteral("Series1"));
+        QVERIFY(!chart->legend()->isVisible());
+
+        // The fixture's seasons run 17 - 12 cos(...) in whole degrees, from 5
+        // in mid-January to 29 in mid-July, plus tenths that average 0.45.
+        const auto line = qobject_cast<QLineSeries *>(normal[0])->points();
+        QCOMPARE(line.size(), 366);
+        QCOMPARE(dateOf(line.first()), kToday);
+        const auto on = [&line](QDate d) {
+            for (const QPointF &p : line) {
+                if (dateOf(p) == d)
+                    return p.y();
+            }
+            return qQNaN();
+        };
+        QVERIFY2(std::abs(on(QDate(2025, 1, 15)) - 5.45) < 0.2, qPrintable(QString::number(on(QDate(2025, 1, 15)))));
+        QVERIFY2(std::abs(on(QDate(2025, 7, 16)) - 29.45) < 0.2, qPrintable(QString::number(on(QDate(2025, 7, 16)))));
+
+        const auto *band = qobject_cast<QAreaSeries *>(range[0]);
+        const auto upper = band->upperSeries()->points();
+        const auto lower = band->lowerSeries()->points();
+        QCOMPARE(upper.size(), 366);
+        const auto *y = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
+        for (int i = 0; i < 366; ++i) {
+            QVERIFY(lower[i].y() <= upper[i].y());
+            QVERIFY(y->min() <= lower[i].y() && upper[i].y() <= y->max());
+        }
+        // The key names both.
+        QStringList shown;
+        for (const ShownText &t : shownTexts(form->a05cht))
+            shown << t.text;
+        QVERIFY2(shown.join('\n').contains(QStringLiteral("平年値（記録の平均）"))
+                     && shown.join('\n').contains(QStringLiteral("平年の範囲")),
+                 qPrintable(shown.join('|')));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(form->a05cht);
+        QVERIFY(a->text(QAccessible::Description).contains(QStringLiteral("平年の範囲")));
+
+        // A second forecast replaces them.
+        form->a03ysB->click();
+        QCOMPARE(seriesNamed(QStringLiteral("平年値（記録の平均）")).size(), 1);
+        QCOMPARE(seriesNamed(QStringLiteral("平年の範囲")).size(), 1);
     }
 };
 

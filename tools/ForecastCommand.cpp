@@ -19,6 +19,7 @@ struct Options {
     QDate from = QDate::currentDate();
     std::optional<unsigned> seed;
     QString diagram;
+    bool normals = false;
     QString csv = QStringLiteral("data.csv");
 };
 
@@ -57,6 +58,8 @@ Options parse(const QStringList &args)
             o.seed = seed;
         } else if (a == QLatin1String("--diagram")) {
             o.diagram = takeValue(args, i, a);
+        } else if (a == QLatin1String("--normals")) {
+            o.normals = true;
         } else if (a == QLatin1String("--")) {
             if (i + 1 < args.size() && !haveCsv) {
                 o.csv = args[++i];
@@ -214,19 +217,19 @@ bool outputComplete(QTextStream &out)
     return file->error() == QFileDevice::NoError;
 }
 
-// "forecast from 2025-01-01 against the monthly normals of the records
-// (RMSE): 1.23 °C over 365 days; months without records: none".
-QString forecastLine(const TrainingCheck &check)
+// "2025-01-01,12.34" or, with the normals, "2025-01-01,12.34,10.12,6.50,13.90";
+// a day without records near it leaves the last three empty.
+QString forecastLine(const ForecastPoint &p, const DailyNormals *normals)
 {
-    const ForecastJudgement &f = check.forecast;
-    QStringList months;
-    for (int m : f.missingMonths)
-        months << QString::number(m);
-    return QStringLiteral("forecast from %1 against the monthly normals of the records (RMSE): %2 °C over %3 days; "
-                          "months without records: %4")
-        .arg(check.forecastFrom.toString(Qt::ISODate), degreesText(f.apartRmse, 2))
-        .arg(f.days)
-        .arg(months.isEmpty() ? QStringLiteral("none") : months.join(QLatin1Char(' ')));
+    QString line = p.date.toString(Qt::ISODate) + QLatin1Char(',') + QString::number(p.temperature, 'f', 2);
+    if (!normals)
+        return line;
+    const std::optional<DailyNormals::Day> day = normals->at(p.date);
+    if (!day)
+        return line + QStringLiteral(",,,");
+    for (double v : {day->normal, day->low, day->high})
+        line += QLatin1Char(',') + QString::number(v, 'f', 2);
+    return line;
 }
 
 // A failure: its message after the program's name on standard error, and
@@ -243,7 +246,7 @@ int fail(QTextStream &err, const QString &message)
 QString forecastCommandHelp()
 {
     return QStringLiteral(
-        "Usage: tavo-forecast [--from YYYY-MM-DD] [--seed N] [--diagram FILE.png] [CSV]\n"
+        "Usage: tavo-forecast [--from YYYY-MM-DD] [--seed N] [--normals] [--diagram FILE.png] [CSV]\n"
         "\n"
         "Imports CSV (default: data.csv in the current folder), a file of daily maximum\n"
         "temperatures as downloaded from the Japan Meteorological Agency, trains the same\n"
@@ -252,45 +255,55 @@ QString forecastCommandHelp()
         "Celsius, two decimals). The number of records, the highest and lowest temperature and\n"
         "the skipped lines (missing observations, blank lines) go to standard error.\n"
         "\n"
-        "After training, standard error also gets the training check: the network's error on\n"
-        "the records it learned from against that of their monthly normals, as\n"
-        "  fit on the 366 training records (RMSE): network 11.24 °C, monthly normals 3.01 °C\n"
-        "and the forecast against the records' monthly normals over the forecast days, as\n"
-        "  forecast from 2025-01-01 against the monthly normals of the records (RMSE): 10.84 °C\n"
-        "  over 366 days; months without records: none\n"
-        "When the network is worse than 1.5 times the normals and worse than 3 °C, when the\n"
-        "forecast lies more than 3.1 °C from the normals, or when months of the forecast have\n"
-        "no record, the window's warning follows (この予想は信頼できません｡ ...); the forecast\n"
-        "is printed all the same and the exit status stays 0.\n"
+        "After training, standard error also gets the training check's figures, in Japanese\n"
+        "as the window gives them: the records and how far they scatter around their normals,\n"
+        "the network's error on them, and how far the forecast lies from the normals (RMSE):\n"
+        "  記録: 2012/01/01～2014/12/31 の 1,096件（平年値からのばらつき 3.48℃）\n"
+        "  学習したﾃﾞｰﾀでの誤差: 4.91℃\n"
+        "  2015/01/01からの予想と平年値の差: 3.47℃（366日）､記録のない月: なし\n"
+        "A day's normal is the records' smooth seasonal curve: a least-squares fit of a mean,\n"
+        "three yearly harmonics and, over five years or more, a straight-line trend. The\n"
+        "window's warning follows (この予想は信頼できません｡ ...) when the records span less\n"
+        "than 1,000 days, when months of the forecast have no record, when the forecast starts\n"
+        "more than 30 years before or after the records, or when it lies more than 1.6 times\n"
+        "the records' scatter from the normals; the forecast is printed all the same and the\n"
+        "exit status stays 0.\n"
         "\n"
         "  --from YYYY-MM-DD  first day of the forecast (default: today)\n"
         "  --seed N           seed of the random starting weights; the same file and seed\n"
         "                     print the same lines on the same system (the C library's\n"
         "                     random numbers differ between systems, e.g. Linux and\n"
         "                     Windows); default: new weights every run\n"
+        "  --normals          also print each day's normal and the range of the records\n"
+        "                     around it (10th to 90th percentile within a week of the day):\n"
+        "                     YYYY-MM-DD,forecast,normal,low,high; the last three are empty\n"
+        "                     for a day without records within a week of it\n"
         "  --diagram FILE     also write the drawing of the trained network as a PNG image\n"
         "  --help             show this text\n"
         "\n"
         "Exit status: 0 success, 1 bad input (the message names the file or the line) or\n"
         "not enough memory, 2 wrong usage.\n"
         "\n"
-        "使い方: tavo-forecast [--from 年-月-日] [--seed 数] [--diagram 図.png] [CSVファイル]\n"
+        "使い方: tavo-forecast [--from 年-月-日] [--seed 数] [--normals] [--diagram 図.png] [CSVファイル]\n"
         "\n"
         "気象庁からダウンロードした日最高気温の CSV（省略時は今のフォルダーの data.csv）を読み込み、\n"
         "tavo の画面と同じネットワーク（3-3-1、記録の順に 100 回）で学習して、366 日分の予想を\n"
         "1 日 1 行「年-月-日,気温」（摂氏、小数 2 桁）で標準出力に書きます。件数と最高・最低気温、\n"
         "除外した行（欠測・空行）は標準エラーに書きます。\n"
         "\n"
-        "学習のあと、学習した記録での誤差（RMSE）をネットワークと月ごとの平均気温とで比べた値と、\n"
-        "予想する日々の予想と記録の月ごとの平均気温との差（RMSE）、記録のない月も標準エラーに\n"
-        "書きます。ネットワークの誤差が平均気温の 1.5 倍より大きく、しかも 3℃ を超えるとき、\n"
-        "予想が平均気温から 3.1℃ より離れているとき、または予想する月に記録がないときは、\n"
-        "画面と同じ警告（この予想は信頼できません｡ …）を続けて書きます。予想はそのまま\n"
-        "出力し、終了コードは 0 のままです。\n"
+        "学習のあと、記録と平年値からのばらつき、学習したﾃﾞｰﾀでの誤差、予想と平年値の差（RMSE）を\n"
+        "画面と同じ言葉で標準エラーに書きます。平年値は記録のなめらかな季節変化の曲線です（平均、\n"
+        "1年周期の3つの調和成分、5年以上の記録では直線の傾向を最小二乗法で当てはめます）。\n"
+        "記録の期間が 1,000 日未満のとき、予想する月に記録がないとき、予想の初日が記録から 30 年より\n"
+        "離れているとき、予想と平年値の差が記録のばらつきの 1.6 倍を超えるときは、画面と同じ警告\n"
+        "（この予想は信頼できません｡ …）を続けて書きます。予想はそのまま出力し、終了コードは 0 のままです。\n"
         "\n"
         "  --from 年-月-日   予想の初日（省略時は今日）\n"
         "  --seed 数         重みの初期値の乱数の種。同じファイルと種なら、同じシステムでは\n"
         "                    同じ結果になります（乱数は Linux と Windows などで異なります）\n"
+        "  --normals         各日の平年値と平年の範囲（その日の前後 1 週間の記録の 10～90%）も\n"
+        "                    「年-月-日,予想,平年値,下限,上限」で書きます（前後 1 週間に記録の\n"
+        "                    ない日は最後の 3 つが空）\n"
         "  --diagram ファイル 学習したネットワークの図を PNG で保存します\n"
         "  --help            この説明を表示します\n"
         "\n"
@@ -329,16 +342,16 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
         const TrainedNetwork trained = trainForecastNetwork(dm, s.count, o.seed, o.from);
         TVelFann *net = trained.net.get();
         const TrainingCheck &check = trained.check;
-        err << "fit on the " << check.rows << " training records (RMSE): network " << degreesText(check.networkRmse, 2)
-            << " °C, monthly normals " << degreesText(check.normalsRmse, 2) << " °C\n";
-        err << forecastLine(check) << '\n';
+        for (const QString &line : trainingFigures(check))
+            err << line << '\n';
         if (check.warns)
             err << trainingWarning(check) << '\n';
         err.flush();
         if (!o.diagram.isEmpty())
             saveDiagram(*net, o.diagram, o.csv, out);
+        const DailyNormals *normals = o.normals ? &check.normals : nullptr;
         for (const ForecastPoint &p : forecastYear(*net, o.from))
-            out << p.date.toString(Qt::ISODate) << ',' << QString::number(p.temperature, 'f', 2) << '\n';
+            out << forecastLine(p, normals) << '\n';
         platform::clearLastSystemError();
         if (!outputComplete(out)) {
             return fail(err, QStringLiteral("予想を標準出力に書き込めません: %1")
