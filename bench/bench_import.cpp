@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr double kGoal = 1.5;
+// Well under the shell's own import: the same rows end up in the same
+// table, and the import refreshes the view besides.
+constexpr double kGoal = 0.70;
 constexpr double kShellTimeout = 60;
 
 std::vector<std::string> shellCommand(const std::string &shell, const bench::CenturyFiles &files,
