@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -139,6 +140,17 @@ CenturyFiles writeCenturyFiles(const std::filesystem::path &dir)
 int writeAgencyFile(const std::filesystem::path &path, int firstYear, int days, std::size_t maxBytes)
 {
     return writeAgency(path, true, firstYear, days, maxBytes);
+}
+
+void pinToCurrentProcessor()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

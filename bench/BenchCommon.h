@@ -32,6 +32,13 @@ CenturyFiles writeCenturyFiles(const std::filesystem::path &dir);
 // or one more would take the file past maxBytes. Returns the days written.
 int writeAgencyFile(const std::filesystem::path &path, int firstYear, int days, std::size_t maxBytes);
 
+// Keeps this process, and every process it starts from now on, on the
+// processor it runs on. The two sides of a comparison then share one
+// processor: on a machine whose processors run at different speeds (a
+// virtual machine's, shared with others) a side that lands on another one
+// would otherwise swing the ratio by half.
+void pinToCurrentProcessor();
+
 double seconds(Clock::duration d);
 double median(std::vector<double> values);
 // CPU time of the calling thread: unlike wall time it does not grow when

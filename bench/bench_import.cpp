@@ -75,6 +75,7 @@ void timeShell(const std::string &shell, const bench::CenturyFiles &files, const
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bench::pinToCurrentProcessor();
     try {
         const int runs = bench::runsArgument(argc, argv, 9);
         const std::string shell = bench::stringArgument(argc, argv, "--sqlite3", "sqlite3");
