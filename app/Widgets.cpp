@@ -314,6 +314,20 @@ TGrid::TGrid(QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 }
 
+bool TGrid::focusNextPrevChild(bool next)
+{
+    if (!next && tabKeyNavigation()) {
+        // Qt would go round to the last cell of the rows read so far.
+        const QModelIndex current = currentIndex();
+        const QModelIndex previous = current.isValid() ? moveCursor(MovePrevious, Qt::NoModifier) : QModelIndex();
+        const bool back = previous.isValid()
+            && (previous.row() < current.row() || (previous.row() == current.row() && previous.column() < current.column()));
+        if (!back)
+            return QAbstractScrollArea::focusNextPrevChild(next);
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
 void TGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);

@@ -119,6 +119,9 @@ public:
     explicit TGrid(QWidget *parent = nullptr);
 
 protected:
+    // Shift+Tab on the first cell, or with no cell current, leaves the grid
+    // for the control before it; elsewhere Tab and Shift+Tab move by cells.
+    bool focusNextPrevChild(bool next) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -208,8 +209,26 @@ void TtavoF::buildHiddenTabs()
     // new widget it makes for a page at the end of the order.
     connect(b01wbrow, &BrowserHost::focusWidgetReplaced, this, &TtavoF::setKeyboardOrder);
     nameHiddenControls(*this);
+    addTabKeys();
     if (FDm)
         linkGrid();
+}
+
+void TtavoF::addTabKeys()
+{
+    // From anywhere in the window, as on every platform: the grid would take
+    // these keys for its cursor and keep the user in it.
+    const auto add = [this](QList<QKeySequence> keys, int step) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, step] { pc->setCurrentIndex((pc->currentIndex() + step + pc->count()) % pc->count()); });
+    };
+    add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    // Shift+Tab comes as Backtab from most window systems.
+    add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        -1);
 }
 
 void TtavoF::buildForecastTab()

@@ -117,6 +117,9 @@ private:
     void buildDataTab();
     void linkGrid();
     void setKeyboardOrder();
+    // Ctrl+Tab, Ctrl+PageDown: the next tab; Ctrl+Shift+Tab, Ctrl+PageUp:
+    // the one before; round the ends.
+    void addTabKeys();
     void setLabel(QLabel *label, const QString &text);
     void setGridWidths();
     void showHoveredSegment(const QPointF &point, bool state);

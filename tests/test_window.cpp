@@ -41,6 +41,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -665,6 +666,104 @@ private slots:
             order << nameOf(*form, QApplication::focusWidget());
         }
         QCOMPARE(order, (QStringList{"a01rdb", "a02lnb", "a03ysB", "a05cht", "a07rdB"}));
+    }
+
+    // Ctrl+Tab and Ctrl+PageDown show the next tab, Ctrl+Shift+Tab and
+    // Ctrl+PageUp the one before, round the ends, from wherever the focus
+    // is: a grid cell among 3,653 rows as anywhere else. Keys come as the
+    // window system sends them (Shift+Tab as Backtab with Shift).
+    void tabSwitchKeys_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("shown"); // the tab then on top
+        const int ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("Ctrl+Tab in the grid") << "cdg" << int(Qt::Key_Tab) << ctrl << "ats";
+        QTest::newRow("Ctrl+PageDown in the grid") << "cdg" << int(Qt::Key_PageDown) << ctrl << "ats";
+        QTest::newRow("Ctrl+Shift+Tab in the grid") << "cdg" << int(Qt::Key_Backtab) << ctrlShift << "bts";
+        QTest::newRow("Ctrl+Shift+Tab as Tab with Shift") << "cdg" << int(Qt::Key_Tab) << ctrlShift << "bts";
+        QTest::newRow("Ctrl+PageUp in the grid") << "cdg" << int(Qt::Key_PageUp) << ctrl << "bts";
+        QTest::newRow("Ctrl+Tab on the close button") << "a001clBB" << int(Qt::Key_Tab) << ctrl << "bts";
+        QTest::newRow("Ctrl+PageDown in the chart") << "a05cht" << int(Qt::Key_PageDown) << ctrl << "bts";
+        QTest::newRow("Ctrl+PageUp on ﾃﾞｰﾀ取得") << "a01rdb" << int(Qt::Key_PageUp) << ctrl << "cts";
+        QTest::newRow("Ctrl+Tab in the address line") << "b02nvE" << int(Qt::Key_Tab) << ctrl << "cts";
+        QTest::newRow("Ctrl+Shift+Tab in the address line") << "b02nvE" << int(Qt::Key_Backtab) << ctrlShift << "ats";
+    }
+    void tabSwitchKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, shown);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        writeData(kHeader + days(QDate(2015, 1, 1), 3653));
+        form->a07rdB->click();
+        QWidget *start = control(*form, from);
+        for (QWidget *page : {form->ats, form->bts, form->cts}) {
+            if (page->isAncestorOf(start))
+                form->pc->setCurrentWidget(page);
+        }
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        const QModelIndex cell = form->cdg->model()->index(200, 3);
+        form->cdg->setCurrentIndex(cell);
+
+        QTest::keyClick(form->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(form->pc->currentWidget(), control(*form, shown));
+        // The key did nothing else: the grid's cursor stays where it was.
+        QCOMPARE(form->cdg->currentIndex(), cell);
+        // The focus went along to the page shown (the bar's button stays).
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (start->parentWidget() == form->a00P)
+            QCOMPARE(focus, start);
+        else
+            QVERIFY2(form->pc->currentWidget()->isAncestorOf(focus), qPrintable(nameOf(*form, focus)));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // In the grid Tab and Shift+Tab move from cell to cell (Tab from the
+    // last cell of a row to the first of the next), but Shift+Tab on the
+    // first cell, or with no cell current, leaves the grid for the control
+    // before it, the tabs: not for the last row read so far.
+    void shiftTabLeavesTheGridAtItsFirstCell_data()
+    {
+        QTest::addColumn<QPoint>("cell"); // column, row; (-1, -1): none
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QPoint>("then"); // the cell current after the key; (-1, -1): the grid was left
+        QTest::newRow("Shift+Tab on the first cell") << QPoint(0, 0) << int(Qt::Key_Backtab) << QPoint(-1, -1);
+        QTest::newRow("Shift+Tab without a current cell") << QPoint(-1, -1) << int(Qt::Key_Backtab) << QPoint(-1, -1);
+        QTest::newRow("Shift+Tab on the second cell") << QPoint(1, 0) << int(Qt::Key_Backtab) << QPoint(0, 0);
+        QTest::newRow("Shift+Tab at the start of row 2") << QPoint(0, 1) << int(Qt::Key_Backtab) << QPoint(5, 0);
+        QTest::newRow("Tab at the end of row 1") << QPoint(5, 0) << int(Qt::Key_Tab) << QPoint(0, 1);
+        QTest::newRow("Tab on the first cell") << QPoint(0, 0) << int(Qt::Key_Tab) << QPoint(1, 0);
+    }
+    void shiftTabLeavesTheGridAtItsFirstCell()
+    {
+        QFETCH(QPoint, cell);
+        QFETCH(int, key);
+        QFETCH(QPoint, then);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        writeData(kHeader + days(QDate(2015, 1, 1), 3653));
+        form->a07rdB->click();
+        form->pc->setCurrentWidget(form->cts);
+        form->cdg->setFocus(Qt::TabFocusReason);
+        form->cdg->setCurrentIndex(cell.y() < 0 ? QModelIndex() : form->cdg->model()->index(cell.y(), cell.x()));
+
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyClick(form->windowHandle(), Qt::Key(key), modifiers);
+        QCOMPARE(form->pc->currentWidget(), form->cts);
+        if (then.y() < 0) {
+            QCOMPARE(QApplication::focusWidget(), form->pc->tabBar());
+            return;
+        }
+        QCOMPARE(QApplication::focusWidget(), form->cdg);
+        QCOMPARE(form->cdg->currentIndex(), form->cdg->model()->index(then.y(), then.x()));
     }
 
     void importTrainForecast()
