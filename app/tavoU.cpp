@@ -300,6 +300,8 @@ void TtavoF::buildBrowserTab()
     b02nvE->setFixedHeight(kAddressHeight);
     // An address has no length limit (Qt's default stops at 32,767 characters).
     b02nvE->setMaxLength(std::numeric_limits<int>::max());
+    // Enter opens the address, as a browser's address line does.
+    connect(b02nvE, &QLineEdit::returnPressed, this, [this] { runCommand(&TtavoF::a01rdbClick); });
     b01wbrow = new BrowserHost(bts);
     // data.csv is replaced only by a download that ﾃﾞｰﾀ読込 would read.
     b01wbrow->setDownloadCheck([](const QString &file, const QString &target) {

@@ -16,11 +16,13 @@
 #include <QLibrary>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -203,6 +205,26 @@ private:
     }
 };
 
+// The strip's status: however long a file name makes it, it takes the
+// width the strip has and shows the middle of what does not fit as "…",
+// keeping the name's start and the progress at its end. Its minimum size
+// must not follow its text: the window would grow with each download.
+class StatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&p, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
 QString &moduleDirectorySeam()
 {
     static QString directory;
@@ -337,7 +359,7 @@ BrowserHost::BrowserHost(QWidget *parent)
     FStrip = new QWidget(this);
     auto *strip = new QHBoxLayout(FStrip);
     strip->setContentsMargins(4, 2, 4, 2);
-    FStatus = new QLabel(FStrip);
+    FStatus = new StatusLabel(FStrip);
     FStatus->setObjectName(QStringLiteral("downloadStatus"));
     FProgress = new QProgressBar(FStrip);
     FProgress->setObjectName(QStringLiteral("downloadProgress"));
@@ -418,6 +440,7 @@ void BrowserHost::showDownloads(const QList<DownloadStatus> &running)
     }
     int percent = -1;
     FStatus->setText(progressText(running, &percent));
+    FStatus->setToolTip(FStatus->text());
     if (percent < 0) {
         FProgress->setRange(0, 0); // moving, size unknown
     } else {

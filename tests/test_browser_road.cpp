@@ -109,9 +109,9 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
-    void enterOpensNothing();
     void rejectedAddressShowsError_data();
     void rejectedAddressShowsError();
+    void enterOpensTheAddress();
     void downloadToForecast();
     void refusedDownloadLeavesNoFile();
     void downloadNoticeNamesImportFile();
@@ -121,6 +121,7 @@ private slots:
     void lockedDataKeepsBoth_data();
     void lockedDataKeepsBoth();
     void closingDuringDownloadAsks();
+    void downloadsLeaveTheWindowsSize();
     void cancelByKeyFromPage();
     void tabOrderWithPage();
 
@@ -237,24 +238,6 @@ QStringList TestBrowserRoad::workEntries() const
                                      QDir::Name);
 }
 
-void TestBrowserRoad::enterOpensNothing()
-{
-    QVERIFY(!engineMapped());
-    const QString address = FServer.url(QStringLiteral("/plain.html"));
-    FForm->b02nvE->clear();
-    QTest::keyClicks(FForm->b02nvE, address);
-    QTest::keyClick(FForm->b02nvE, Qt::Key_Return);
-    QTest::keyClick(FForm->b02nvE, Qt::Key_Enter);
-    deliverPosted();
-
-    QVERIFY(!FForm->b01wbrow->isLoaded());
-    QVERIFY(!engineMapped());
-    QCOMPARE(FForm->pc->currentWidget(), FForm->ats);
-    QCOMPARE(FForm->b02nvE->text(), address);
-    QVERIFY(FBoxes->messages.isEmpty());
-    QVERIFY(FBoxes->errors.isEmpty());
-}
-
 void TestBrowserRoad::rejectedAddressShowsError_data()
 {
     QTest::addColumn<QString>("address");
@@ -276,6 +259,23 @@ void TestBrowserRoad::rejectedAddressShowsError()
     QVERIFY(!FForm->b01wbrow->isLoaded());
     QVERIFY(!engineMapped());
     QVERIFY(FBoxes->messages.isEmpty());
+}
+
+// Enter in the address line opens what it holds, as ﾃﾞｰﾀ取得 does.
+void TestBrowserRoad::enterOpensTheAddress()
+{
+    const QString address = FServer.url(QStringLiteral("/plain.html"));
+    FForm->pc->setCurrentWidget(FForm->bts);
+    FForm->b02nvE->clear();
+    QTest::keyClicks(FForm->b02nvE, address);
+    QTest::keyClick(FForm->b02nvE, Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(address), 30'000);
+    QTRY_COMPARE(FServer.requestPaths("/plain.html").size(), 1);
+    QCOMPARE(FForm->pc->currentWidget(), FForm->bts);
+    QCOMPARE(FForm->b02nvE->text(), address);
+    QVERIFY(FBoxes->messages.isEmpty());
+    QVERIFY(FBoxes->errors.isEmpty());
 }
 
 void TestBrowserRoad::downloadToForecast()
@@ -477,7 +477,7 @@ void TestBrowserRoad::refusedDownloadKeepsData()
     QCOMPARE(contentOf(work.filePath(QStringLiteral("data.csv"))), good);
     // And ﾃﾞｰﾀ読込 still reads it.
     FForm->a07rdB->click();
-    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました\n期間: 2024/1/1～2024/1/31（31日）")});
 }
 
 // A data.csv that cannot be replaced, because another program holds it (on
@@ -603,6 +603,41 @@ void TestBrowserRoad::closingDuringDownloadAsks()
     QCOMPARE(buttons, (QStringList{QStringLiteral("いいえ"), QStringLiteral("はい")}));
     QCOMPARE(box->defaultButton()->text(), QStringLiteral("いいえ"));
     QCOMPARE(box->escapeButton()->text(), QStringLiteral("いいえ"));
+}
+
+// Nothing a download shows changes the window's size: neither the strip
+// that follows it under a long file name nor the notice at its end, three
+// times over.
+void TestBrowserRoad::downloadsLeaveTheWindowsSize()
+{
+    const QByteArray csv = fixture("jma-daily-max-combined.csv");
+    const QByteArray held = httpResponse(csvHeaders(), csv);
+    FServer.serveHeld("/held.csv", held, held.size() - csv.size() / 2);
+    const QSize size(904, 641);
+    QCOMPARE(FForm->size(), size);
+    auto *strip = FForm->b01wbrow->findChild<QLabel *>(QStringLiteral("downloadStatus"));
+    QVERIFY(strip);
+    const QStringList names{QStringLiteral("data.csv"), QStringLiteral("東京_日最高気温_1996-2025_ダウンロード.csv"),
+                            QStringLiteral("那覇_日最高気温_1996年1月1日から2025年12月31日までの30年分_2026年1月にダウンロード.csv")};
+    for (const QString &name : names) {
+        const QString target = QDir(FWorkPath).filePath(name);
+        BrowserHost::setSaveDialog([target](QWidget *, const QString &) { return target; });
+        QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+        fetch(FServer.url(QStringLiteral("/held.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible() && strip->text().contains(name), 30'000);
+        deliverPosted();
+        QVERIFY2(FForm->size() == size, qPrintable(QStringLiteral("%1 x %2 while downloading %3")
+                                                        .arg(FForm->width()).arg(FForm->height()).arg(name)));
+        FServer.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+        QVERIFY2(finished.at(0).at(1).toBool(), qPrintable(finished.at(0).at(2).toString()));
+        deliverPosted();
+        QVERIFY(!strip->isVisible());
+        QVERIFY2(FForm->size() == size, qPrintable(QStringLiteral("%1 x %2 after downloading %3")
+                                                        .arg(FForm->width()).arg(FForm->height()).arg(name)));
+    }
+    QCOMPARE(FBoxes->messages.size(), names.size());
+    QVERIFY2(FBoxes->errors.isEmpty(), qPrintable(FBoxes->errors.join(QLatin1Char('\n'))));
 }
 
 // The page keeps the Tab key; Alt+S reaches the strip's cancel button with

@@ -1386,6 +1386,41 @@ private slots:
         QCOMPARE(form->size(), QSize(904, 641));
     }
 
+    // Enter in the address line opens what it holds, as ﾃﾞｰﾀ取得 does:
+    // without a browser module that ends in the box that says so, and an
+    // address the browser refuses in the box that says why.
+    void enterOpensTheAddress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("said"); // how the error box begins
+        QTest::newRow("Return") << int(Qt::Key_Return) << "https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"
+                                << "ブラウザのモジュールが見つからないため、ページを開けません。";
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << "http://127.0.0.1:8765/obsdl.html"
+                                             << "ブラウザのモジュールが見つからないため、ページを開けません。";
+        QTest::newRow("an address the browser refuses") << int(Qt::Key_Return) << "foo:bar" << "アドレス「foo:bar」は開けません。";
+    }
+    void enterOpensTheAddress()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, address);
+        QFETCH(QString, said);
+        QTemporaryDir noModule;
+        BrowserHost::setModuleDirectory(noModule.path());
+        const auto restore = qScopeGuard([] { BrowserHost::setModuleDirectory({}); });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        form->pc->setCurrentWidget(form->bts);
+        form->b02nvE->setFocus();
+        form->b02nvE->setText(address);
+        QTest::keyClick(form->windowHandle(), Qt::Key(key));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(said), qPrintable(errors[0]));
+        QCOMPARE(form->b02nvE->text(), address);
+        QVERIFY(messages.isEmpty());
+    }
+
     void addressHasNoLengthLimit()
     {
         const QString address = QStringLiteral("https://example.org/?q=") + QString(40000, QLatin1Char('x'));
