@@ -231,6 +231,7 @@ TImageBox::TImageBox(QWidget *parent)
 void TImageBox::setPicture(const QImage &picture)
 {
     FPicture = picture;
+    FScaled = QImage();
     update();
 }
 
@@ -241,8 +242,17 @@ void TImageBox::paintEvent(QPaintEvent *)
     if (FPicture.isNull())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(drawnRect(), FPicture);
+    const QRect target = drawnRect();
+    // Scaled once per size to the device's pixels, averaging what it shrinks:
+    // a one-pixel line of the drawing stays a line at any scale.
+    const qreal ratio = p.device()->devicePixelRatioF();
+    const QSize device = (QSizeF(target.size()) * ratio).toSize();
+    if (FScaled.size() != device) {
+        FScaled = device == FPicture.size() ? FPicture
+                                            : FPicture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    FScaled.setDevicePixelRatio(ratio);
+    p.drawImage(target.topLeft(), FScaled);
 }
 
 TPanel::TPanel(const QString &caption, QWidget *parent)

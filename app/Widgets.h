@@ -62,7 +62,7 @@ struct AxisTicks {
 AxisTicks roundTicks(double low, double high, int maxLabels);
 
 // A box that shows a picture scaled by fitPicture at its top-left corner,
-// nearest pixel, not centred.
+// not centred, smoothly: a shrunk picture keeps its thin lines.
 class TImageBox : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +76,7 @@ protected:
 
 private:
     QImage FPicture;
+    QImage FScaled; // FPicture at the size last painted, in device pixels
 };
 
 // A raised panel with a centred caption.

@@ -1568,34 +1568,77 @@ private slots:
         QTEST(fitPicture(QSize(377, 201), picture), "drawn");
     }
 
-    // The box paints its picture at its top-left corner, enlarged pixel by
-    // pixel: a 2 x 2 checkerboard becomes four flat 100-pixel squares of the
-    // 201 x 201 drawn square, with no grey of a smoothed edge between them.
-    void pictureIsPaintedTopLeftByNearestPixel()
+    // The box paints its picture at its top-left corner, in the drawn size
+    // and nowhere else: a black picture of 40 x 30 fills 268 x 201 of the
+    // 377 x 201 box, and the rest stays as it was.
+    void pictureIsPaintedTopLeft()
     {
-        QImage checker(2, 2, QImage::Format_RGB32);
-        checker.setPixel(0, 0, qRgb(0, 0, 0));
-        checker.setPixel(1, 1, qRgb(0, 0, 0));
-        checker.setPixel(1, 0, qRgb(255, 255, 255));
-        checker.setPixel(0, 1, qRgb(255, 255, 255));
+        QImage black(40, 30, QImage::Format_RGB32);
+        black.fill(Qt::black);
         TImageBox box;
         box.resize(377, 201);
-        box.setPicture(checker);
+        box.setPicture(black);
         QImage shown(box.size(), QImage::Format_RGB32);
         shown.fill(qRgb(0, 255, 0));
         box.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (const QPoint at : {QPoint(0, 0), QPoint(267, 0), QPoint(0, 200), QPoint(267, 200), QPoint(134, 100)})
+            QCOMPARE(shown.pixel(at), qRgb(0, 0, 0));
+        for (const QPoint at : {QPoint(268, 0), QPoint(268, 200), QPoint(376, 100), QPoint(376, 200)})
+            QCOMPARE(shown.pixel(at), qRgb(0, 255, 0));
+    }
 
-        QCOMPARE(shown.pixel(0, 0), qRgb(0, 0, 0));
-        QCOMPARE(shown.pixel(99, 99), qRgb(0, 0, 0));
-        QCOMPARE(shown.pixel(102, 0), qRgb(255, 255, 255));
-        QCOMPARE(shown.pixel(200, 200), qRgb(0, 0, 0));
-        QCOMPARE(shown.pixel(201, 0), qRgb(0, 255, 0)); // right of the picture: not painted
-        QCOMPARE(shown.pixel(376, 200), qRgb(0, 255, 0));
-        for (int y = 0; y < 201; ++y) {
-            for (int x = 0; x < 201; ++x) {
-                const QRgb p = shown.pixel(x, y);
-                if (p != qRgb(0, 0, 0) && p != qRgb(255, 255, 255))
-                    QFAIL(qPrintable(QStringLiteral("a blended pixel at %1, %2").arg(x).arg(y)));
+    // The trained network's drawing, 400 x 300, shrunk into the box at 268 x
+    // 201 (and at 150 % and 200 %, 402 x 302 and 536 x 402 device pixels):
+    // every connection stays a line without gaps. Each column that a
+    // connection crosses between its circles holds a pixel at least 10 %
+    // darker than the white ground within a pixel and a half of the line.
+    void networkDrawingKeepsItsLines_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("100 %") << 1.0;
+        QTest::newRow("150 %") << 1.5;
+        QTest::newRow("200 %") << 2.0;
+    }
+    void networkDrawingKeepsItsLines()
+    {
+        QFETCH(double, scale);
+        form->FormActivate();
+        writeData(kHeader + seasons(QDate(2020, 1, 1), 366));
+        form->a07rdB->click();
+        form->a02lnb->click();
+        QCOMPARE(form->a04img->picture().size(), QSize(400, 300));
+        QCOMPARE(form->a04img->drawnRect(), QRect(0, 0, 268, 201));
+
+        QImage shown((QSizeF(377, 201) * scale).toSize(), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(scale);
+        shown.fill(Qt::white);
+        form->a04img->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        // The cells' centres (100 px apart, 50 from the edge) in device pixels.
+        const double k = 268.0 / 400.0 * scale;
+        const auto centre = [k](int column, int row) { return QPointF(50 + 100 * column, 50 + 100 * row) * k; };
+        QList<QPair<QPointF, QPointF>> connections;
+        for (int from = 0; from < 4; ++from) { // three inputs and the bias
+            for (int to = 0; to < 3; ++to)
+                connections.append({centre(from, 0), centre(to, 1)});
+            connections.append({centre(from, 1), centre(0, 2)});
+        }
+        QCOMPARE(connections.size(), 16);
+        for (const auto &[a, b] : connections) {
+            // Along x where the line runs flatter than 45°, else along y;
+            // the circles (12 px of 100, and the pen) are left out.
+            const bool alongX = std::abs(b.x() - a.x()) >= std::abs(b.y() - a.y());
+            const double length = alongX ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
+            for (double t = 0.2; t <= 0.8; t += 1.0 / length) {
+                const QPointF p = a + (b - a) * t;
+                int darkest = 255;
+                for (double d = -1.5; d <= 1.5; d += 0.5) {
+                    const QPoint at = (alongX ? QPointF(p.x(), p.y() + d) : QPointF(p.x() + d, p.y())).toPoint();
+                    darkest = std::min(darkest, qGray(shown.pixel(at)));
+                }
+                if (darkest > 230)
+                    QFAIL(qPrintable(QStringLiteral("a gap at %1, %2 on the line from %3, %4 to %5, %6")
+                                         .arg(p.x()).arg(p.y()).arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y())));
             }
         }
     }
