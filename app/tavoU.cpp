@@ -4,6 +4,7 @@
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
 #include "common/Platform.h"
+#include "common/TavoError.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 
@@ -529,7 +530,7 @@ void TtavoF::uqa(std::int32_t id)
         break;
     case 3: {
         ensureSetUp();
-        const ImportSummary s = importCsvFile(*FDm, kDataFile);
+        const ImportSummary s = importKeepingTheLast();
         idatano = s.count;
         idmx = s.highest.value_or(0);
         idmn = s.lowest.value_or(0);
@@ -542,6 +543,18 @@ void TtavoF::uqa(std::int32_t id)
     }
     default:
         break;
+    }
+}
+
+ImportSummary TtavoF::importKeepingTheLast()
+{
+    try {
+        return importCsvFile(*FDm, kDataFile);
+    } catch (const std::exception &e) {
+        // The import is all or nothing: what the user asks first is said.
+        if (idatano <= 0)
+            throw;
+        throw TavoError(failureMessage(e) + QStringLiteral("\nそれまでに読み込んだ %1件のﾃﾞｰﾀはそのままです｡").arg(idatano));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 class BrowserHost;
+struct ImportSummary;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
@@ -121,6 +122,8 @@ private:
     // the one before; round the ends.
     void addTabKeys();
     void setLabel(QLabel *label, const QString &text);
+    // Imports data.csv; a refusal says that the records loaded before stay.
+    ImportSummary importKeepingTheLast();
     void setGridWidths();
     void showHoveredSegment(const QPointF &point, bool state);
     // Moves the window onto its screen's available area, at its designed

@@ -1007,7 +1007,8 @@ private slots:
         messages.clear();
         form->a07rdB->click();
         QCOMPARE(errors, QStringList{"ファイル「data.csv」にデータの行が見つかりません（全 6 行）\n"
-                                     "日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です"});
+                                     "日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です\n"
+                                     "それまでに読み込んだ 10件のﾃﾞｰﾀはそのままです｡"});
         QVERIFY(messages.isEmpty());
         QCOMPARE(form->c01mxL2->text(), QStringLiteral("297"));
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("50"));
@@ -1062,6 +1063,53 @@ private slots:
         // The window still works.
         form->a02lnb->click();
         QVERIFY(form->network());
+    }
+
+    // A refused line is quoted as the file's text, whatever its bytes: a
+    // Shift-JIS line with its own characters, bytes that are no character
+    // and control characters as "?", never as byte codes. The box says that
+    // the records loaded before are still there, and says nothing of them
+    // when there are none.
+    void refusalQuotesTheLineAsText_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("Shift-JIS kana") << shiftJis(QStringLiteral("1996/5/8,たかい,8,1")) << true
+                                        << "「1996/5/8,たかい,8,1」";
+        QTest::newRow("Shift-JIS kanji") << shiftJis(QStringLiteral("1996/5/8,高い,8,1")) << true << "「1996/5/8,高い,8,1」";
+        QTest::newRow("half-width katakana") << shiftJis(QStringLiteral("1996/5/8,ﾀｶｲ,8,1")) << true << "「1996/5/8,ﾀｶｲ,8,1」";
+        QTest::newRow("a backslash's byte in a kanji") << shiftJis(QStringLiteral("1996/5/8,表,8,1")) << true
+                                                       << "「1996/5/8,表,8,1」";
+        QTest::newRow("bytes that are no character") << QByteArray("1996/5/8,\x80\xff,8,1") << true << "「1996/5/8,??,8,1」";
+        QTest::newRow("a control character") << QByteArray("1996/5/8,\x1b[31m,8,1") << true << "「1996/5/8,?[31m,8,1」";
+        QTest::newRow("nothing loaded before") << shiftJis(QStringLiteral("1996/5/8,たかい,8,1")) << false
+                                               << "「1996/5/8,たかい,8,1」";
+    }
+    void refusalQuotesTheLineAsText()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, loadedBefore);
+        QFETCH(QString, quoted);
+        form->FormActivate();
+        if (loadedBefore) {
+            writeData(kHeader + days(QDate(1996, 1, 1), 20));
+            form->a07rdB->click();
+            QCOMPARE(form->c03knL2->text(), QStringLiteral("20"));
+        }
+        writeData(kHeader + days(QDate(1996, 5, 1), 7) + line + "\r\n");
+        messages.clear();
+        form->a07rdB->click();
+        QCOMPARE(errors.size(), 1);
+        const QString box = errors[0];
+        QVERIFY2(box.contains(QStringLiteral("の 14 行目を")), qPrintable(box));
+        QVERIFY2(box.contains(quoted), qPrintable(box));
+        QVERIFY2(!box.contains(QLatin1Char('\\')), qPrintable(box));
+        const QString kept = QStringLiteral("それまでに読み込んだ 20件のﾃﾞｰﾀはそのままです｡");
+        QCOMPARE(box.endsWith(QLatin1Char('\n') + kept), loadedBefore);
+        QVERIFY2(!box.contains(QStringLiteral("それまでに")) || loadedBefore, qPrintable(box));
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(form->c03knL2->text(), loadedBefore ? QStringLiteral("20") : QStringLiteral("c03knL2"));
     }
 
     // Column widths: display width times the width of "0", plus 4, or the
