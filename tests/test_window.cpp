@@ -1506,7 +1506,8 @@ private slots:
     }
 
     // The boxes: the caption is the name this program was started as, the
-    // box sits in the middle of the screen at its final size, wrapped.
+    // box sits in the middle of the screen at its final size, its text in
+    // lines.
     void boxes_data()
     {
         QTest::addColumn<bool>("error");
@@ -1521,7 +1522,7 @@ private slots:
         const std::unique_ptr<QMessageBox> box = dialogs::makeBox(text, error);
         QCOMPARE(box->windowTitle(), QStringLiteral("test_window"));
         QTEST(int(box->icon()), "icon");
-        QCOMPARE(box->text(), text);
+        QCOMPARE(QString(box->text()).remove(QLatin1Char('\n')), text); // in lines
         QCOMPARE(box->buttons().size(), 1);
         QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
 
@@ -1534,6 +1535,91 @@ private slots:
         const QPoint centre = box->screen()->availableGeometry().center();
         const QPoint off = box->frameGeometry().center() - centre;
         QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2 px from the centre").arg(off.x()).arg(off.y())));
+    }
+
+    // Lines broken as a Japanese reader expects, measured here in cells: a
+    // full-width character takes two, ASCII and half-width katakana one.
+    void wrapLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("fits") << "ﾃﾞｰﾀの読込をお願いします｡" << 40 << QStringList{"ﾃﾞｰﾀの読込をお願いします｡"};
+        QTest::newRow("its own lines") << "一行目です｡\n\n三行目" << 40 << QStringList{"一行目です｡", "", "三行目"};
+        QTest::newRow("after ､, then between phrases")
+            << "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡"
+            << 50
+            << QStringList{"学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､", "月ごとの平均気温で予想した場合の 3.0℃ より",
+                           "大きくなっています｡"};
+        QTest::newRow("not after ､ that leaves a short line")
+            << "はい､ﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡" << 20
+            << QStringList{"はい､ﾃﾞｰﾀを", "ﾀﾞｳﾝﾛｰﾄﾞして", "読み込んでください｡"};
+        QTest::newRow("｡ never begins a line") << "ｱｲｳｴｵｶｷｸｹｺ｡ｻｼｽ" << 10 << QStringList{"ｱｲｳｴｵｶｷｸｹ", "ｺ｡ｻｼｽ"};
+        QTest::newRow("a long vowel mark stays") << "ﾀﾞｳﾝﾛｰﾄﾞ" << 5 << QStringList{"ﾀﾞｳﾝ", "ﾛｰﾄﾞ"};
+        QTest::newRow("「 never ends a line") << "ﾌｧｲﾙ「data.csv」を開けません" << 16
+                                                 << QStringList{"ﾌｧｲﾙ", "「data.csv」を", "開けません"};
+        QTest::newRow("a path at its folders") << "ﾌｫﾙﾀﾞ: /home/user/ﾀﾞｳﾝﾛｰﾄﾞ/data.csv" << 20
+                                                 << QStringList{"ﾌｫﾙﾀﾞ: /home/user/", "ﾀﾞｳﾝﾛｰﾄﾞ/data.csv"};
+        QTest::newRow("after the colon before a reason") << "14 行目を読み込めません: 最高気温が数値ではありません" << 40
+                                                          << QStringList{"14 行目を読み込めません: ", "最高気温が数値ではありません"};
+        QTest::newRow("a number stays whole") << "差のRMSE 10.75℃ です" << 12 << QStringList{"差のRMSE ", "10.75℃ です"};
+        QTest::newRow("a word wider than the line") << "abcdefghijklmnopqrstuvwxyz" << 10
+                                                    << QStringList{"abcdefghij", "klmnopqrst", "uvwxyz"};
+    }
+    void wrapLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        const auto cells = [](const QString &t) {
+            int n = 0;
+            for (QChar c : t)
+                n += c.unicode() < 0x80 || (c.unicode() >= 0xff61 && c.unicode() <= 0xff9f) ? 1 : 2;
+            return n;
+        };
+        QTEST(dialogs::wrapLines(text, width, cells), "lines");
+    }
+
+    // The training check's warning, as the README shows it, in the real box
+    // on this run's screen (800 px wide here; 1024 x 600 in its own run):
+    // every line that the box breaks ends at 、 or 。, no word is cut, each
+    // line fits the box, which lies on the screen.
+    void boxLinesEndAtAllowedPlaces()
+    {
+        const QString warning = QStringLiteral(
+            "この予想は信頼できません｡\n"
+            "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡\n"
+            "予想が記録の月ごとの平均気温から離れています(差のRMSE 10.7℃)｡最も離れている 1月は､予想の平均が 30.4℃ で､記録の平均は 9.2℃ です｡\n"
+            "予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡");
+        const std::unique_ptr<QMessageBox> box = dialogs::makeBox(warning, false);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        const QStringList lines = box->text().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() > 4, qPrintable(box->text())); // some were too long for one line
+        // The lines give the text back, broken only after 、 or 。.
+        QStringList paragraphs{QString()};
+        for (const QString &line : lines) {
+            paragraphs.last() += line;
+            if (warning.split(QLatin1Char('\n')).contains(paragraphs.last()))
+                paragraphs << QString();
+            else
+                QVERIFY2(QStringLiteral("、。､｡").contains(line.back()), qPrintable(line));
+        }
+        paragraphs.removeLast();
+        QCOMPARE(paragraphs.join(QLatin1Char('\n')), warning);
+        for (const char *word : {"ﾀﾞｳﾝﾛｰﾄﾞ", "できません", "ﾈｯﾄﾜｰｸ", "大きくなっています", "10年分以上", "学習してください"}) {
+            QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(QString::fromUtf8(word)); }),
+                     word);
+        }
+        // Each line as drawn: no further break, so the label is as high as
+        // its lines.
+        const QFontMetrics fm(label->font());
+        for (const QString &line : lines)
+            QVERIFY2(fm.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+        QVERIFY2(std::abs(label->heightForWidth(label->width()) - int(lines.size()) * fm.lineSpacing()) < fm.lineSpacing(),
+                 qPrintable(QStringLiteral("%1 px for %2 lines").arg(label->heightForWidth(label->width())).arg(lines.size())));
+        QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
     }
 
     void programTitle_data()
