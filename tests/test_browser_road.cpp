@@ -124,6 +124,7 @@ private slots:
     void downloadsLeaveTheWindowsSize();
     void cancelByKeyFromPage();
     void tabOrderWithPage();
+    void tabKeysFromThePage();
 
 private:
     // Types the address as the user would and presses "ﾃﾞｰﾀ取得".
@@ -731,6 +732,27 @@ void TestBrowserRoad::tabOrderWithPage()
     QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/ready").size(), 2, 30'000);
     QTRY_VERIFY_WITH_TIMEOUT(!firstWidget || !FForm->b01wbrow->isAncestorOf(firstWidget), 30'000);
     checkBrowserTabOrder("page of another site");
+}
+
+// Ctrl+Tab and Ctrl+PageUp switch tabs with the keyboard in the page too.
+void TestBrowserRoad::tabKeysFromThePage()
+{
+    QVERIFY(QTest::qWaitForWindowActive(FForm));
+    const QString page = FServer.url(QStringLiteral("/focus.html"));
+    fetch(page);
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(page), 30'000);
+    const auto intoPage = [this] {
+        FForm->pc->setCurrentWidget(FForm->bts);
+        FForm->b02nvE->setFocus();
+        QTest::keyClick(FForm->b02nvE, Qt::Key_Tab);
+        return FForm->b01wbrow->isAncestorOf(FForm->focusWidget());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(intoPage(), 30'000);
+    QTest::keyClick(FForm->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(FForm->pc->currentWidget(), FForm->cts);
+    QVERIFY(intoPage());
+    QTest::keyClick(FForm->windowHandle(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(FForm->pc->currentWidget(), FForm->ats);
 }
 
 int main(int argc, char **argv)
