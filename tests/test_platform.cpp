@@ -216,6 +216,8 @@ private slots:
         QVERIFY(!platform::processRunning(pid));
         QVERIFY(!platform::processRunning(0));
         QVERIFY(!platform::processRunning(-1));
+    }
+
     // Code page 932 as Microsoft's table maps it: kanji of every range, not
     // only the few words a header needs, the marks where it differs from
     // plain Shift-JIS, half-width katakana, NEC and IBM extensions; a byte
