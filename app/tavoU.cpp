@@ -12,6 +12,7 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,9 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
+#include <QLineF>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
@@ -28,6 +31,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -54,6 +58,16 @@ constexpr int kTemperatureLabels = 8;
 // Before the first forecast the temperature axis spans what a forecast can take.
 constexpr double kColdest = -20;
 constexpr double kWarmest = 50;
+// How near the curve, in pixels, the pointer lights it.
+constexpr double kHoverReach = 5;
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    return QLineF(p, a + t * ab).length();
+}
 
 void setTicks(QValueAxis *axis, double low, double high)
 {
@@ -278,13 +292,15 @@ void TtavoF::buildForecastTab()
     chart->legend()->setAlignment(Qt::AlignRight);
     for (QLegendMarker *m : chart->legend()->markers(FHover))
         m->setVisible(false);
-    connect(Series1, &QLineSeries::hovered, this, &TtavoF::showHoveredSegment);
 
     a05cht = new QChartView(chart, ats);
     a05cht->setRenderHint(QPainter::Antialiasing);
     a05cht->setGeometry(24, 255, 841, 289);
     a05cht->setFocusPolicy(Qt::StrongFocus);
     a05cht->setAccessibleName(QStringLiteral("最高気温予想のグラフ"));
+    // The pointer near the curve lights the segment under it: followed here,
+    // as the series would lose it to the highlight drawn over it.
+    a05cht->viewport()->installEventFilter(this);
 
     a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
 
@@ -626,6 +642,7 @@ void TtavoF::a03ysBClick()
     }
     // A new forecast replaces the old one instead of zigzagging through it.
     FHover->clear();
+    QToolTip::hideText();
     Series1->replace(xy);
     FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
     setTicks(FAxisY, low, high);
@@ -636,15 +653,52 @@ void TtavoF::a03ysBClick()
                                               locale.toString(low, 'f', 1), locale.toString(high, 'f', 1)));
 }
 
-void TtavoF::showHoveredSegment(const QPointF &point, bool state)
+void TtavoF::hoverAt(std::optional<QPointF> pointer)
 {
     const QList<QPointF> pts = Series1->points();
-    if (!state || pts.size() < 2) {
+    QChart *chart = a05cht->chart();
+    // Where a value lies in the view's port, to the fraction of a pixel.
+    const auto shown = [&](const QPointF &value) {
+        return a05cht->viewportTransform().map(chart->mapToScene(chart->mapToPosition(value, Series1)));
+    };
+    std::optional<qsizetype> segment;
+    double nearest = kHoverReach;
+    if (pointer && pts.size() >= 2) {
+        const double x = chart->mapToValue(chart->mapFromScene(a05cht->mapToScene(pointer->toPoint())), Series1).x();
+        const auto it = std::upper_bound(pts.begin(), pts.end(), x, [](double v, const QPointF &p) { return v < p.x(); });
+        const qsizetype under = std::clamp<qsizetype>(it - pts.begin() - 1, 0, pts.size() - 2);
+        // A steep curve passes the pointer in the segments beside the one below it.
+        for (qsizetype i = std::max<qsizetype>(under - 1, 0); i <= std::min(under + 1, pts.size() - 2); ++i) {
+            const double d = distanceToSegment(*pointer, shown(pts[i]), shown(pts[i + 1]));
+            if (d <= nearest) {
+                nearest = d;
+                segment = i;
+            }
+        }
+    }
+    if (!segment) {
         FHover->clear();
+        QToolTip::hideText();
         return;
     }
-    const auto it = std::upper_bound(pts.begin(), pts.end(), point.x(),
-                                     [](double x, const QPointF &p) { return x < p.x(); });
-    const qsizetype i = std::clamp<qsizetype>(it - pts.begin() - 1, 0, pts.size() - 2);
-    FHover->replace({pts[i], pts[i + 1]});
+    const qsizetype i = *segment;
+    if (FHover->count() != 2 || FHover->at(0) != pts[i])
+        FHover->replace({pts[i], pts[i + 1]});
+    // The day nearer the pointer, its value read off the curve.
+    const QPointF a = shown(pts[i]), b = shown(pts[i + 1]);
+    const QPointF day = QLineF(*pointer, a).length() <= QLineF(*pointer, b).length() ? pts[i] : pts[i + 1];
+    QToolTip::showText(a05cht->viewport()->mapToGlobal(shown(day).toPoint()),
+                       dayValueText(QDateTime::fromMSecsSinceEpoch(qint64(day.x())).date(), day.y(), QLocale()),
+                       a05cht);
+}
+
+bool TtavoF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (a05cht && watched == a05cht->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            hoverAt(static_cast<QMouseEvent *>(event)->position());
+        else if (event->type() == QEvent::Leave)
+            hoverAt(std::nullopt);
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -48,6 +48,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QWindow>
 #include <QValueAxis>
@@ -885,6 +886,71 @@ private slots:
 
         QTest::mouseMove(viewport, QPoint(at.x(), 5));
         QTRY_COMPARE(lit->count(), 0);
+    }
+
+    // One day of the forecast as the chart's tooltip gives it: the date as
+    // the title writes it, the temperature to a tenth.
+    void dayValueText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("temperature");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ja_JP") << "ja_JP" << 12.34 << "2027/03/14 12.3℃";
+        QTest::newRow("rounded up") << "ja_JP" << 29.96 << "2027/03/14 30.0℃";
+        QTest::newRow("below zero") << "ja_JP" << -3.26 << "2027/03/14 -3.3℃";
+        QTest::newRow("just below zero: no -0.0") << "ja_JP" << -0.04 << "2027/03/14 0.0℃";
+        QTest::newRow("de_DE") << "de_DE" << 12.34 << "2027.03.14 12,3℃";
+    }
+    void dayValueText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, temperature);
+        QTEST(::dayValueText(QDate(2027, 3, 14), temperature, QLocale(locale)), "text");
+    }
+
+    // On the curve a tooltip gives the day nearer the pointer and its value;
+    // it follows the pointer along the curve and goes when the pointer leaves.
+    void hoverShowsTheDaysValue()
+    {
+        const DefaultLocale guard{QLocale(QLocale::Japanese, QLocale::Japan)};
+        forecast(800);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Days 100 to 103 (2024/11/23 to 2024/11/26) with values known here.
+        QList<QPointF> points = form->Series1->points();
+        QCOMPARE(points.size(), 366);
+        const double values[] = {12.34, 14.0, -0.04, -3.26};
+        for (int i = 0; i < 4; ++i)
+            points[100 + i].setY(values[i]);
+        form->Series1->replace(points);
+        QChart *chart = form->a05cht->chart();
+        QWidget *viewport = form->a05cht->viewport();
+        const auto on = [&](int day, double towardNext) {
+            const QPointF value = points[day] + (points[day + 1] - points[day]) * towardNext;
+            return form->a05cht->mapFromScene(chart->mapToScene(chart->mapToPosition(value, form->Series1)));
+        };
+        QTest::mouseMove(viewport, QPoint(on(100, 0.25).x(), 5)); // above the curve
+        QVERIFY(!QToolTip::isVisible());
+        QTest::mouseMove(viewport, on(100, 0.25));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2024/11/23 12.3℃"));
+        QTest::mouseMove(viewport, on(100, 0.75));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2024/11/24 14.0℃"));
+        // Moving within a segment keeps it lit: the highlight drawn over the
+        // curve does not take the pointer away from it.
+        for (double along : {0.6, 0.5, 0.4}) {
+            QTest::mouseMove(viewport, on(100, along));
+            QCOMPARE(highlight()->points(), (QList<QPointF>{points[100], points[101]}));
+        }
+        QTest::mouseMove(viewport, on(102, 0.2));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2024/11/25 0.0℃"));
+        QTest::mouseMove(viewport, on(102, 0.9));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2024/11/26 -3.3℃"));
+        // The highlight goes along.
+        QCOMPARE(highlight()->points(), (QList<QPointF>{points[102], points[103]}));
+
+        QTest::mouseMove(viewport, QPoint(on(102, 0.9).x(), 5));
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QCOMPARE(highlight()->count(), 0);
     }
 
     void forecastSpanAndRepeats()
