@@ -145,9 +145,9 @@ QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*han
 // they are made).
 void nameHiddenControls(TtavoF &f)
 {
-    f.b02nvE->setAccessibleName(QStringLiteral("アドレス"));
-    f.b01wbrow->setAccessibleName(QStringLiteral("ブラウザ"));
-    f.cdg->setAccessibleName(QStringLiteral("読み込んだデータ"));
+    f.b02nvE->setAccessibleName(QStringLiteral("ｱﾄﾞﾚｽ"));
+    f.b01wbrow->setAccessibleName(QStringLiteral("ﾌﾞﾗｳｻﾞ"));
+    f.cdg->setAccessibleName(QStringLiteral("読み込んだﾃﾞｰﾀ"));
     tieToCaption(f.c01mxL2, f.c01mxL1);
     tieToCaption(f.c02mnL2, f.c02mnL1);
     tieToCaption(f.c03knL2, f.c03knL1);
@@ -176,7 +176,7 @@ TtavoF::TtavoF(QWidget *parent)
 
     pc = new QTabWidget(this);
     pc->setObjectName(QStringLiteral("pc"));
-    pc->setAccessibleName(QStringLiteral("ページ"));
+    pc->setAccessibleName(QStringLiteral("ﾍﾟｰｼﾞ"));
     layout->addWidget(pc, 1);
     layout->addWidget(a00P);
 
@@ -250,7 +250,7 @@ void TtavoF::buildForecastTab()
 {
     a04img = new TImageBox(ats);
     a04img->setGeometry(184, 3, 377, 201);
-    a04img->setAccessibleName(QStringLiteral("学習したネットワークの図"));
+    a04img->setAccessibleName(QStringLiteral("学習したﾈｯﾄﾜｰｸの図"));
     a06guidL = label(QStringLiteral("翌日から1年間の最高気温を予測します"), ats, {184, 224});
     a01rdb = button(QStringLiteral("ﾃﾞｰﾀ取得"), ats, {24, 24, 120, 25});
     a02lnb = button(QStringLiteral("学習"), ats, {24, 72, 120, 25});
@@ -297,7 +297,7 @@ void TtavoF::buildForecastTab()
     a05cht->setRenderHint(QPainter::Antialiasing);
     a05cht->setGeometry(24, 255, 841, 289);
     a05cht->setFocusPolicy(Qt::StrongFocus);
-    a05cht->setAccessibleName(QStringLiteral("最高気温予想のグラフ"));
+    a05cht->setAccessibleName(QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
     // The pointer near the curve lights the segment under it: followed here,
     // as the series would lose it to the highlight drawn over it.
     a05cht->viewport()->installEventFilter(this);
@@ -342,9 +342,9 @@ void TtavoF::buildBrowserTab()
             const QFileInfo file(path);
             const QString imported = QDir::current().absoluteFilePath(kDataFile);
             const QString next = isImportFile(path)
-                ? QStringLiteral("期間: %1\n「ﾃﾞｰﾀ読込」で読み込めます。").arg(importPeriodText(checkCsvFile(path)))
-                : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です。").arg(QDir::toNativeSeparators(imported));
-            dialogs::showMessage(QStringLiteral("ダウンロードが終わりました。\nファイル: %1\nフォルダー: %2\n大きさ: %3 バイト\n%4")
+                ? QStringLiteral("期間: %1\n「ﾃﾞｰﾀ読込」で読み込めます｡").arg(importPeriodText(checkCsvFile(path)))
+                : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です｡").arg(QDir::toNativeSeparators(imported));
+            dialogs::showMessage(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞが終わりました｡\nﾌｧｲﾙ: %1\nﾌｫﾙﾀﾞ: %2\n大きさ: %3 ﾊﾞｲﾄ\n%4")
                                      .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()),
                                           QLocale(QLocale::Japanese).toString(file.size()), next));
         });
@@ -489,7 +489,7 @@ void TtavoF::closeEvent(QCloseEvent *event)
     }
     // Closing ends a download under way: the user decides.
     if (b01wbrow && b01wbrow->downloading()) {
-        if (!dialogs::ask(QStringLiteral("ダウンロード中です。中止して終了しますか?"))) {
+        if (!dialogs::ask(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞ中です｡中止して終了しますか?"))) {
             event->ignore();
             return;
         }
@@ -647,7 +647,7 @@ void TtavoF::a03ysBClick()
     FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
     setTicks(FAxisY, low, high);
     // What a screen reader cannot see in the curve: its period and range.
-    a05cht->setAccessibleDescription(QStringLiteral("%1～%2の最高気温予想、%3℃～%4℃")
+    a05cht->setAccessibleDescription(QStringLiteral("%1～%2の最高気温予想､%3℃～%4℃")
                                          .arg(locale.toString(points.front().date, datePattern(locale)),
                                               locale.toString(points.back().date, datePattern(locale)),
                                               locale.toString(low, 'f', 1), locale.toString(high, 'f', 1)));

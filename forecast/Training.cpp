@@ -21,7 +21,7 @@ std::unique_ptr<TVelFann> createForecastNetwork(std::optional<unsigned> seed)
 int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount)
 {
     if (sampleCount > 0 && samples.empty())
-        throw TavoError(QStringLiteral("学習するデータがありません"));
+        throw TavoError(QStringLiteral("学習するﾃﾞｰﾀがありません｡"));
     int row = 0;
     for (int epoch = 1; epoch <= kTrainingPasses; ++epoch) {
         row = 0;

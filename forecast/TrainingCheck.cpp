@@ -136,7 +136,7 @@ QString trainingWarning(const TrainingCheck &check)
     const bool missing = !f.missingMonths.empty();
     QStringList lines{QStringLiteral("この予想は信頼できません｡")};
     if (check.fitWarns || (!missing && !f.apart)) {
-        lines << QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予想した場合の %2℃ より大きくなっています｡")
+        lines << QStringLiteral("学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが %1℃ で､月ごとの平均気温で予測した場合の %2℃ より大きくなっています｡")
                      .arg(degreesText(check.networkRmse), degreesText(check.normalsRmse));
     }
     if (missing) {
@@ -154,7 +154,7 @@ QString trainingWarning(const TrainingCheck &check)
     if (missing)
         lines << QStringLiteral("1年を通した最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(kAdvisedYears);
     else if (f.apart)
-        lines << QStringLiteral("予想する年に近い最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡").arg(kAdvisedYears);
+        lines << QStringLiteral("予測する年に近い最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡").arg(kAdvisedYears);
     else
         lines << QStringLiteral("%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡").arg(kAdvisedYears);
     return lines.join(QLatin1Char('\n'));

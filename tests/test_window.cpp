@@ -479,7 +479,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("said");  // messages, then errors (prefixed "error: ")
-        const QString noModule = QStringLiteral("error: ブラウザのモジュールが見つからないため、ページを開けません。");
+        const QString noModule = QStringLiteral("error: ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡");
         QTest::newRow("ﾃﾞｰﾀ読込") << QStringList{"a07rdB"} << QStringList{"366件  読込を終了しました"};
         QTest::newRow("ﾃﾞｰﾀ読込 and 学習")
             << QStringList{"a07rdB", "a02lnb"} << QStringList{"366件  読込を終了しました", "366件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"};
@@ -773,7 +773,7 @@ private slots:
         QFile::copy(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"), dir.filePath("data.csv"));
 
         form->a07rdB->click();
-        QCOMPARE(messages, QStringList{"5件  読込を終了しました\n期間: 2024/7/1～2024/7/5（5日）"});
+        QCOMPARE(messages, QStringList{"5件  読込を終了しました\n期間: 2024/7/1～2024/7/5(5日)"});
         QCOMPARE(form->c01mxL2->text(), QStringLiteral("355"));
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("294"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("5"));
@@ -849,7 +849,7 @@ private slots:
         // A screen reader hears the chart's name, the period and the range.
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(form->a05cht);
         QVERIFY(a);
-        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("最高気温予想のグラフ"));
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
         const QString description = a->text(QAccessible::Description);
         QFETCH(QString, period);
         QVERIFY2(description.startsWith(period), qPrintable(description));
@@ -980,11 +980,11 @@ private slots:
         QTest::addColumn<QString>("content"); // of the module file; none: no file
         QTest::addColumn<QString>("message"); // %1: the path of the module file
         QTest::newRow("missing") << QString()
-                                 << "ブラウザのモジュールが見つからないため、ページを開けません。探した場所: %1";
+                                 << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡\n探した場所: %1";
         QTest::newRow("not a library") << "not a library"
-                                       << "ブラウザのモジュール「%1」を読み込めませんでした: ";
+                                       << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙ「%1」を読み込めませんでした: ";
         QTest::newRow("a library without the factory") << "module_without_factory"
-                                                       << "ブラウザのモジュール「%1」は正しいモジュールではありません。";
+                                                       << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙ「%1」は正しいﾓｼﾞｭｰﾙではありません｡";
     }
     void brokenBrowserModule()
     {
@@ -1014,7 +1014,7 @@ private slots:
 
         errors.clear();
         forecast(366);
-        QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました\n期間: 2020/1/1～2020/12/31（366日）"));
+        QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました\n期間: 2020/1/1～2020/12/31(366日)"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
         QVERIFY(form->network());
         QCOMPARE(form->Series1->count(), 366);
@@ -1072,8 +1072,8 @@ private slots:
         writeData(kHeader);
         messages.clear();
         form->a07rdB->click();
-        QCOMPARE(errors, QStringList{"ファイル「data.csv」にデータの行が見つかりません（全 6 行）\n"
-                                     "日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です\n"
+        QCOMPARE(errors, QStringList{"ﾌｧｲﾙ「data.csv」にﾃﾞｰﾀの行が見つかりません(全 6 行)｡\n"
+                                     "日付で始まる行がありません｡日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です｡\n"
                                      "それまでに読み込んだ 10件のﾃﾞｰﾀはそのままです｡"});
         QVERIFY(messages.isEmpty());
         QCOMPARE(form->c01mxL2->text(), QStringLiteral("297"));
@@ -1509,10 +1509,10 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("said"); // how the error box begins
         QTest::newRow("Return") << int(Qt::Key_Return) << "https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"
-                                << "ブラウザのモジュールが見つからないため、ページを開けません。";
+                                << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡";
         QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << "http://127.0.0.1:8765/obsdl.html"
-                                             << "ブラウザのモジュールが見つからないため、ページを開けません。";
-        QTest::newRow("an address the browser refuses") << int(Qt::Key_Return) << "foo:bar" << "アドレス「foo:bar」は開けません。";
+                                             << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡";
+        QTest::newRow("an address the browser refuses") << int(Qt::Key_Return) << "foo:bar" << "ｱﾄﾞﾚｽ「foo:bar」は開けません｡";
     }
     void enterOpensTheAddress()
     {
@@ -1584,7 +1584,7 @@ private slots:
     void boxes()
     {
         QFETCH(bool, error);
-        const QString text = QStringLiteral("ファイル「data.csv」の 12 行目を読めません。").repeated(12);
+        const QString text = QStringLiteral("ﾌｧｲﾙ「data.csv」の 12 行目を読めません｡").repeated(12);
         const std::unique_ptr<QMessageBox> box = dialogs::makeBox(text, error);
         QCOMPARE(box->windowTitle(), QStringLiteral("test_window"));
         QTEST(int(box->icon()), "icon");
@@ -1613,9 +1613,9 @@ private slots:
         QTest::newRow("fits") << "ﾃﾞｰﾀの読込をお願いします｡" << 40 << QStringList{"ﾃﾞｰﾀの読込をお願いします｡"};
         QTest::newRow("its own lines") << "一行目です｡\n\n三行目" << 40 << QStringList{"一行目です｡", "", "三行目"};
         QTest::newRow("after ､, then between phrases")
-            << "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡"
+            << "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､月ごとの平均気温で予測した場合の 3.0℃ より大きくなっています｡"
             << 50
-            << QStringList{"学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､", "月ごとの平均気温で予想した場合の 3.0℃ より",
+            << QStringList{"学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､", "月ごとの平均気温で予測した場合の 3.0℃ より",
                            "大きくなっています｡"};
         QTest::newRow("not after ､ that leaves a short line")
             << "はい､ﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡" << 20
@@ -1653,9 +1653,9 @@ private slots:
     {
         const QString warning = QStringLiteral(
             "この予想は信頼できません｡\n"
-            "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､月ごとの平均気温で予想した場合の 3.0℃ より大きくなっています｡\n"
+            "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､月ごとの平均気温で予測した場合の 3.0℃ より大きくなっています｡\n"
             "予想が記録の月ごとの平均気温から離れています(差のRMSE 10.7℃)｡最も離れている 1月は､予想の平均が 30.4℃ で､記録の平均は 9.2℃ です｡\n"
-            "予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡");
+            "予測する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡");
         const std::unique_ptr<QMessageBox> box = dialogs::makeBox(warning, false);
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
@@ -1670,7 +1670,7 @@ private slots:
             if (warning.split(QLatin1Char('\n')).contains(paragraphs.last()))
                 paragraphs << QString();
             else
-                QVERIFY2(QStringLiteral("、。､｡").contains(line.back()), qPrintable(line));
+                QVERIFY2(QStringLiteral("､｡､｡").contains(line.back()), qPrintable(line));
         }
         paragraphs.removeLast();
         QCOMPARE(paragraphs.join(QLatin1Char('\n')), warning);
@@ -1748,7 +1748,7 @@ private slots:
         QAccessibleInterface *drawing = QAccessible::queryAccessibleInterface(form->a04img);
         QVERIFY(drawing);
         QCOMPARE(drawing->role(), QAccessible::Graphic);
-        QCOMPARE(drawing->text(QAccessible::Name), QStringLiteral("学習したネットワークの図"));
+        QCOMPARE(drawing->text(QAccessible::Name), QStringLiteral("学習したﾈｯﾄﾜｰｸの図"));
     }
 
     void picturePlacement_data()
@@ -1872,7 +1872,7 @@ private slots:
         QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^学習したﾃﾞｰﾀでの誤差\\(RMSE\\)は､ﾈｯﾄﾜｰｸが (\\d+\\.\\d)℃ で､"
-                                              "月ごとの平均気温で予想した場合の 0\\.3℃ より大きくなっています｡$"))
+                                              "月ごとの平均気温で予測した場合の 0\\.3℃ より大きくなっています｡$"))
                 .match(box[1]);
         QVERIFY2(m.hasMatch() && m.captured(1).toDouble() > 3.0, qPrintable(box[1]));
         // No network follows the months either way, so its forecast from
@@ -1885,7 +1885,7 @@ private slots:
         QVERIFY2(apart.hasMatch() && apart.captured(1).toDouble() > 3.1, qPrintable(box[2]));
         const double recorded = apart.captured(4).toDouble();
         QVERIFY2(std::abs(recorded - 35) < 1 || std::abs(recorded + 5) < 1, qPrintable(box[2]));
-        QCOMPARE(box[3], QStringLiteral("予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
+        QCOMPARE(box[3], QStringLiteral("予測する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡"));
         // The network stays and forecasts.
         QVERIFY(form->network());
         form->a03ysB->click();

@@ -137,12 +137,12 @@ QString writeFailure(const QString &fallback)
 QString diagramTargetProblem(const QString &path, const QString &csv, const QTextStream &out)
 {
     if (platform::sameFile(path, csv))
-        return QStringLiteral("読み込む CSV ファイル「%1」と同じファイルです（上書きするとデータが失われます）").arg(csv);
+        return QStringLiteral("読み込む CSV ﾌｧｲﾙ「%1」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)").arg(csv);
     const platform::FileStatus target = platform::fileStatus(path);
     if (const auto *file = qobject_cast<const QFileDevice *>(out.device()); file && target.kind == platform::FileStatus::Regular) {
         const platform::FileStatus output = platform::fileStatus(*file);
         if (output.kind == platform::FileStatus::Regular && output.identity == target.identity)
-            return QStringLiteral("予想を書き出している標準出力と同じファイルです");
+            return QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
     }
     switch (target.kind) {
     case platform::FileStatus::Regular:
@@ -150,7 +150,7 @@ QString diagramTargetProblem(const QString &path, const QString &csv, const QTex
     case platform::FileStatus::Directory:
         return platform::systemErrorText(std::make_error_code(std::errc::is_a_directory));
     case platform::FileStatus::Other:
-        return QStringLiteral("通常のファイルではありません（装置やパイプには書き込みません）");
+        return QStringLiteral("通常のﾌｧｲﾙではありません(装置やﾊﾟｲﾌﾟには書き込みません)");
     case platform::FileStatus::Missing:
         break;
     }
@@ -167,7 +167,7 @@ QString diagramTargetProblem(const QString &path, const QString &csv, const QTex
 void checkDiagramTarget(const QString &path, const QString &csv, const QTextStream &out)
 {
     if (const QString problem = diagramTargetProblem(path, csv, out); !problem.isEmpty())
-        throw TavoError(QStringLiteral("図をファイル「%1」に保存できません: %2").arg(path, problem));
+        throw TavoError(QStringLiteral("図をﾌｧｲﾙ「%1」に保存できません: %2｡").arg(path, problem));
 }
 
 // The drawing as a PNG, written whole or not at all: into a temporary file
@@ -180,7 +180,7 @@ void saveDiagram(TVelFann &net, const QString &path, const QString &csv, const Q
     net.CreateNeuronBmp(bmp);
     QSaveFile file(path);
     const auto cannotSave = [&path, &file] {
-        return TavoError(QStringLiteral("図をファイル「%1」に保存できません: %2").arg(path, writeFailure(file.errorString())));
+        return TavoError(QStringLiteral("図をﾌｧｲﾙ「%1」に保存できません: %2｡").arg(path, writeFailure(file.errorString())));
     };
     platform::clearLastSystemError();
     if (!file.open(QIODevice::WriteOnly))
@@ -274,27 +274,27 @@ QString forecastCommandHelp()
         "Exit status: 0 success, 1 bad input (the message names the file or the line) or\n"
         "not enough memory, 2 wrong usage.\n"
         "\n"
-        "使い方: tavo-forecast [--from 年-月-日] [--seed 数] [--diagram 図.png] [CSVファイル]\n"
+        "使い方: tavo-forecast [--from 年-月-日] [--seed 数] [--diagram 図.png] [CSVﾌｧｲﾙ]\n"
         "\n"
-        "気象庁からダウンロードした日最高気温の CSV（省略時は今のフォルダーの data.csv）を読み込み、\n"
-        "tavo の画面と同じネットワーク（3-3-1、記録の順に 100 回）で学習して、366 日分の予想を\n"
-        "1 日 1 行「年-月-日,気温」（摂氏、小数 2 桁）で標準出力に書きます。件数と最高・最低気温、\n"
-        "除外した行（欠測・空行）は標準エラーに書きます。\n"
+        "気象庁からﾀﾞｳﾝﾛｰﾄﾞした日最高気温の CSV(省略時は今のﾌｫﾙﾀﾞの data.csv)を読み込み､\n"
+        "tavo の画面と同じﾈｯﾄﾜｰｸ(3-3-1､記録の順に 100 回)で学習して､366 日分の予想を\n"
+        "1 日 1 行「年-月-日,気温」(摂氏､小数 2 桁)で標準出力に書きます｡件数と最高・最低気温､\n"
+        "除外した行(欠測・空行)は標準ｴﾗｰに書きます｡\n"
         "\n"
-        "学習のあと、学習した記録での誤差（RMSE）をネットワークと月ごとの平均気温とで比べた値と、\n"
-        "予想する日々の予想と記録の月ごとの平均気温との差（RMSE）、記録のない月も標準エラーに\n"
-        "書きます。ネットワークの誤差が平均気温の 1.5 倍より大きく、しかも 3℃ を超えるとき、\n"
-        "予想が平均気温から 3.1℃ より離れているとき、または予想する月に記録がないときは、\n"
-        "画面と同じ警告（この予想は信頼できません｡ …）を続けて書きます。予想はそのまま\n"
-        "出力し、終了コードは 0 のままです。\n"
+        "学習のあと､学習した記録での誤差(RMSE)をﾈｯﾄﾜｰｸと月ごとの平均気温とで比べた値と､\n"
+        "予測する日々の予想と記録の月ごとの平均気温との差(RMSE)､記録のない月も標準ｴﾗｰに\n"
+        "書きます｡ﾈｯﾄﾜｰｸの誤差が平均気温の 1.5 倍より大きく､しかも 3℃ を超えるとき､\n"
+        "予想が平均気温から 3.1℃ より離れているとき､または予測する月に記録がないときは､\n"
+        "画面と同じ警告(この予想は信頼できません｡ …)を続けて書きます｡予想はそのまま\n"
+        "出力し､終了ｺｰﾄﾞは 0 のままです｡\n"
         "\n"
-        "  --from 年-月-日   予想の初日（省略時は今日）\n"
-        "  --seed 数         重みの初期値の乱数の種。同じファイルと種なら、同じシステムでは\n"
-        "                    同じ結果になります（乱数は Linux と Windows などで異なります）\n"
-        "  --diagram ファイル 学習したネットワークの図を PNG で保存します\n"
+        "  --from 年-月-日   予想の初日(省略時は今日)\n"
+        "  --seed 数         重みの初期値の乱数の種｡同じﾌｧｲﾙと種なら､同じｼｽﾃﾑでは\n"
+        "                    同じ結果になります(乱数は Linux と Windows などで異なります)\n"
+        "  --diagram ﾌｧｲﾙ    学習したﾈｯﾄﾜｰｸの図を PNG で保存します\n"
         "  --help            この説明を表示します\n"
         "\n"
-        "終了コード: 0 成功、1 入力の誤り（ファイル名か行番号を表示）またはメモリ不足、2 使い方の誤り\n");
+        "終了ｺｰﾄﾞ: 0 成功､1 入力の誤り(ﾌｧｲﾙ名か行番号を表示)またはﾒﾓﾘ不足､2 使い方の誤り\n");
 }
 
 int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -341,8 +341,8 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
             out << p.date.toString(Qt::ISODate) << ',' << QString::number(p.temperature, 'f', 2) << '\n';
         platform::clearLastSystemError();
         if (!outputComplete(out)) {
-            return fail(err, QStringLiteral("予想を標準出力に書き込めません: %1")
-                                 .arg(writeFailure(QStringLiteral("書き込み先のディスクの空きや、出力先を確かめてください"))));
+            return fail(err, QStringLiteral("予想を標準出力に書き込めません: %1｡")
+                                 .arg(writeFailure(QStringLiteral("書き込み先のﾃﾞｨｽｸの空きや､出力先を確かめてください"))));
         }
     } catch (const std::exception &e) {
         return fail(err, failureMessage(e));
