@@ -677,8 +677,10 @@ void TtavoF::hoverAt(std::optional<QPointF> pointer)
         }
     }
     if (!segment) {
-        FHover->clear();
-        QToolTip::hideText();
+        if (FHover->count() > 0) {
+            FHover->clear();
+            QToolTip::hideText();
+        }
         return;
     }
     const qsizetype i = *segment;
