@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointF>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class BrowserHost;
+struct ImportSummary;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
@@ -109,6 +111,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -118,9 +121,17 @@ private:
     void buildDataTab();
     void linkGrid();
     void setKeyboardOrder();
+    // Ctrl+Tab, Ctrl+PageDown: the next tab; Ctrl+Shift+Tab, Ctrl+PageUp:
+    // the one before; round the ends.
+    void addTabKeys();
     void setLabel(QLabel *label, const QString &text);
+    // Imports data.csv; a refusal says that the records loaded before stay.
+    ImportSummary importKeepingTheLast();
     void setGridWidths();
-    void showHoveredSegment(const QPointF &point, bool state);
+    // With the pointer (in the chart's view port) near the curve, lights
+    // the segment under it and shows the nearer day's date and value beside
+    // it; elsewhere, or with no pointer, neither.
+    void hoverAt(std::optional<QPointF> pointer);
     // Moves the window onto its screen's available area, at its designed
     // place when it fits there.
     void keepOnScreen();
