@@ -1,6 +1,8 @@
 #include "app/tavoU.h"
 #include "app/Accessibility.h"
+#include "app/ChartMenu.h"
 #include "app/Dialogs.h"
+#include "app/FileDrop.h"
 #include "app/NormalsBand.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
@@ -169,6 +171,10 @@ TtavoF::TtavoF(QWidget *parent)
     bts = addPage(pc, QStringLiteral("bts"), QStringLiteral("ﾌﾞﾗｳｻﾞ"));
     cts = addPage(pc, QStringLiteral("cts"), QStringLiteral("読込ﾃﾞｰﾀ"));
     buildForecastTab();
+    // A file dropped on any tab is imported as ﾃﾞｰﾀ読込 would.
+    new TFileDrop(
+        this, [this](std::function<void()> command) { runCommand(std::move(command)); },
+        [this](const QString &path) { importDroppedFile(path); });
     pc->setCurrentWidget(ats);
     setKeyboardOrder();
     a001clBB->setFocus();
@@ -269,6 +275,13 @@ void TtavoF::buildForecastTab()
     a05cht->setAccessibleName(QStringLiteral("最高気温予想のグラフ"));
 
     a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
+    // Its menu is made on the first request.
+    FChartMenu = new TChartMenu(
+        a05cht, [this](std::function<void()> command) { runCommand(std::move(command)); },
+        [this] {
+            return QList<KeptFile>{{QDir::current().absoluteFilePath(kDataFile), QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むファイル")},
+                                   {FImportedFrom, QStringLiteral("読み込んだデータのファイル")}};
+        });
 
     onClick(a01rdb, this, &TtavoF::a01rdbClick);
     onClick(a02lnb, this, &TtavoF::a02lnbClick);
@@ -424,13 +437,18 @@ void TtavoF::keepOnScreen()
 
 void TtavoF::runCommand(void (TtavoF::*handler)())
 {
+    runCommand([this, handler] { (this->*handler)(); });
+}
+
+void TtavoF::runCommand(std::function<void()> command)
+{
     if (FRunning) {
-        FWaiting.append(handler);
+        FWaiting.append(std::move(command));
         return;
     }
     for (;;) {
         FRunning = true;
-        dialogs::guarded([this, handler] { (this->*handler)(); });
+        dialogs::guarded(command);
         FRunning = false;
         if (std::exchange(FCloseRequested, false)) {
             FWaiting.clear();
@@ -439,7 +457,7 @@ void TtavoF::runCommand(void (TtavoF::*handler)())
         }
         if (FWaiting.isEmpty())
             return;
-        handler = FWaiting.takeFirst();
+        command = FWaiting.takeFirst();
     }
 }
 
@@ -508,22 +526,35 @@ void TtavoF::uqa(std::int32_t id)
     case 2:
         FDm->openView();
         break;
-    case 3: {
-        ensureSetUp();
-        const ImportSummary s = importCsvFile(*FDm, kDataFile);
-        idatano = s.count;
-        idmx = s.highest.value_or(0);
-        idmn = s.lowest.value_or(0);
-        const QString none = QStringLiteral("-");
-        setLabel(c01mxL2, s.highest ? QString::number(idmx) : none);
-        setLabel(c02mnL2, s.lowest ? QString::number(idmn) : none);
-        setLabel(c03knL2, QString::number(idatano));
-        dialogs::showMessage(importEndMessage(s));
+    case 3:
+        dialogs::showMessage(importEndMessage(importRecords(kDataFile)));
         break;
-    }
     default:
         break;
     }
+}
+
+ImportSummary TtavoF::importRecords(const QString &path)
+{
+    ensureSetUp();
+    const ImportSummary s = importCsvFile(*FDm, path);
+    FImportedFrom = QFileInfo(path).absoluteFilePath();
+    idatano = s.count;
+    idmx = s.highest.value_or(0);
+    idmn = s.lowest.value_or(0);
+    const QString none = QStringLiteral("-");
+    setLabel(c01mxL2, s.highest ? QString::number(idmx) : none);
+    setLabel(c02mnL2, s.lowest ? QString::number(idmn) : none);
+    setLabel(c03knL2, QString::number(idatano));
+    return s;
+}
+
+void TtavoF::importDroppedFile(const QString &path)
+{
+    // The file right under the count, before the period.
+    QStringList lines = importEndMessage(importRecords(path)).split(QLatin1Char('\n'));
+    lines.insert(1, QStringLiteral("ファイル: %1").arg(QDir::toNativeSeparators(path)));
+    dialogs::showMessage(lines.join(QLatin1Char('\n')));
 }
 
 void TtavoF::setLabel(QLabel *label, const QString &text)
@@ -558,6 +589,8 @@ void TtavoF::a02lnbClick()
     FDm->qa.setRecNo(run.cursorRow);
     VelFann = std::move(run.net);
     FNormals = run.check.normals;
+    FTrainedFrom = FImportedFrom;
+    FTrainedOn = FToday();
 
     QImage bmp = a04img->picture();
     VelFann->CreateNeuronBmp(bmp);
@@ -613,6 +646,7 @@ void TtavoF::a03ysBClick()
                                 locale.toString(FBand->highest(), 'f', 1));
     }
     a05cht->setAccessibleDescription(description);
+    FChartMenu->setForecast({points, FNormals, FTrainedFrom, FTrainedOn});
 }
 
 void TtavoF::showHoveredSegment(const QPointF &point, bool state)

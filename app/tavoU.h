@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CsvImport.h"
 #include "forecast/Training.h"
 #include "net/VelFann.h"
 
@@ -13,6 +14,7 @@
 #include <optional>
 
 class BrowserHost;
+class TChartMenu;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
@@ -86,6 +88,9 @@ public:
     // meanwhile ends the program once the command is over; another
     // command's click that gets through meanwhile runs after it.
     void runCommand(void (TtavoF::*handler)());
+    // The same for a command that is not one of the window's handlers (the
+    // chart's menu, a dropped file).
+    void runCommand(std::function<void()> command);
 
     void FormActivate();
     void a01rdbClick();
@@ -96,6 +101,9 @@ public:
     void uqa(std::int32_t id);
     void a07rdBClick();
     void FormDestroy();
+    // Imports the file at path as ﾃﾞｰﾀ読込 imports data.csv; the end message
+    // names the file. data.csv is not touched.
+    void importDroppedFile(const QString &path);
 
     // Read-only looks at the state, for tests and the headless twin.
     TVelFann *network() const { return VelFann.get(); }
@@ -121,6 +129,9 @@ private:
     void setLabel(QLabel *label, const QString &text);
     void setGridWidths();
     void showHoveredSegment(const QPointF &point, bool state);
+    // The import of uqa(3) from path: the records, the figures and their
+    // labels; the end message is the caller's.
+    ImportSummary importRecords(const QString &path);
     // Moves the window onto its screen's available area, at its designed
     // place when it fits there.
     void keepOnScreen();
@@ -141,6 +152,11 @@ private:
     // The records the network learned, drawn behind its forecast.
     DailyNormals FNormals;
     std::unique_ptr<TNormalsBand> FBand;
+    // Where the records came from, and those the network learned.
+    QString FImportedFrom;
+    QString FTrainedFrom;
+    QDate FTrainedOn;
+    TChartMenu *FChartMenu = nullptr;
     std::optional<unsigned> FSeed;
     std::function<QDate()> FToday = [] { return QDate::currentDate(); };
     bool FShown = false;
@@ -149,7 +165,7 @@ private:
     bool FActivationWaits = false;
     bool FRunning = false;
     bool FCloseRequested = false;
-    QList<void (TtavoF::*)()> FWaiting;
+    QList<std::function<void()>> FWaiting;
 };
 
 // The main window of the running program.
