@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/CsvImport.h"
 #include "forecast/Training.h"
 #include "net/VelFann.h"
 
@@ -15,6 +14,7 @@
 
 class BrowserHost;
 class TChartMenu;
+struct ImportSummary;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
@@ -101,9 +101,6 @@ public:
     void uqa(std::int32_t id);
     void a07rdBClick();
     void FormDestroy();
-    // Imports the file at path as ﾃﾞｰﾀ読込 imports data.csv; the end message
-    // names the file. data.csv is not touched.
-    void importDroppedFile(const QString &path);
 
     // Read-only looks at the state, for tests and the headless twin.
     TVelFann *network() const { return VelFann.get(); }
@@ -132,6 +129,9 @@ private:
     // The import of uqa(3) from path: the records, the figures and their
     // labels; the end message is the caller's.
     ImportSummary importRecords(const QString &path);
+    // Imports the file at path as ﾃﾞｰﾀ読込 imports data.csv; the end message
+    // names the file. data.csv is not touched.
+    void importDroppedFile(const QString &path);
     // Moves the window onto its screen's available area, at its designed
     // place when it fits there.
     void keepOnScreen();
