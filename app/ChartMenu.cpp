@@ -91,6 +91,11 @@ void TChartMenu::popUp(const QPoint &globalPos)
         connect(FSavePicture, &QAction::triggered, this, [this] { FRun([this] { savePicture(); }); });
         connect(FSaveCsv, &QAction::triggered, this, [this] { FRun([this] { saveCsv(); }); });
         updateActions();
+        // Qt sizes the entries in whole pixels and draws them in fractions:
+        // with half-pixel widths (IPAGothic at 23 px) the longest entry would
+        // lose its end to an ellipsis. Half a character more keeps it whole.
+        FMenu->ensurePolished();
+        FMenu->setMinimumWidth(FMenu->sizeHint().width() + FMenu->fontMetrics().horizontalAdvance(QLatin1Char('0')) / 2);
     }
     FMenu->popup(globalPos);
 }

@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "app/ChartMenu.h"
 #include "app/Dialogs.h"
+#include "app/Style.h"
 #include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "data/Dm.h"
@@ -152,7 +153,9 @@ private slots:
             proposed << p;
             return chosen;
         });
+        // As the program starts.
         QApplication::setFont(windowFont());
+        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK")));
     }
     void cleanupTestCase() { workingDir.reset(); }
 
