@@ -1,6 +1,8 @@
 #include "app/tavoU.h"
 #include "app/Accessibility.h"
+#include "app/ChartMenu.h"
 #include "app/Dialogs.h"
+#include "app/FileDrop.h"
 #include "app/NormalsBand.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
@@ -185,6 +187,10 @@ TtavoF::TtavoF(QWidget *parent)
     bts = addPage(pc, QStringLiteral("bts"), QStringLiteral("ﾌﾞﾗｳｻﾞ"));
     cts = addPage(pc, QStringLiteral("cts"), QStringLiteral("読込ﾃﾞｰﾀ"));
     buildForecastTab();
+    // A file dropped on any tab is imported as ﾃﾞｰﾀ読込 would.
+    new TFileDrop(
+        this, [this](std::function<void()> command) { runCommand(std::move(command)); },
+        [this](const QString &path) { importDroppedFile(path); });
     pc->setCurrentWidget(ats);
     setKeyboardOrder();
     a001clBB->setFocus();
@@ -305,6 +311,13 @@ void TtavoF::buildForecastTab()
     a05cht->viewport()->installEventFilter(this);
 
     a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
+    // Its menu is made on the first request.
+    FChartMenu = new TChartMenu(
+        a05cht, [this](std::function<void()> command) { runCommand(std::move(command)); },
+        [this] {
+            return QList<KeptFile>{{QDir::current().absoluteFilePath(kDataFile), QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むﾌｧｲﾙ")},
+                                   {FImportedFrom, QStringLiteral("読み込んだﾃﾞｰﾀのﾌｧｲﾙ")}};
+        });
 
     onClick(a01rdb, this, &TtavoF::a01rdbClick);
     onClick(a02lnb, this, &TtavoF::a02lnbClick);
@@ -462,13 +475,18 @@ void TtavoF::keepOnScreen()
 
 void TtavoF::runCommand(void (TtavoF::*handler)())
 {
+    runCommand([this, handler] { (this->*handler)(); });
+}
+
+void TtavoF::runCommand(std::function<void()> command)
+{
     if (FRunning) {
-        FWaiting.append(handler);
+        FWaiting.append(std::move(command));
         return;
     }
     for (;;) {
         FRunning = true;
-        dialogs::guarded([this, handler] { (this->*handler)(); });
+        dialogs::guarded(command);
         FRunning = false;
         if (std::exchange(FCloseRequested, false)) {
             FWaiting.clear();
@@ -477,7 +495,7 @@ void TtavoF::runCommand(void (TtavoF::*handler)())
         }
         if (FWaiting.isEmpty())
             return;
-        handler = FWaiting.takeFirst();
+        command = FWaiting.takeFirst();
     }
 }
 
@@ -546,34 +564,47 @@ void TtavoF::uqa(std::int32_t id)
     case 2:
         FDm->openView();
         break;
-    case 3: {
-        ensureSetUp();
-        const ImportSummary s = importKeepingTheLast();
-        idatano = s.count;
-        idmx = s.highest.value_or(0);
-        idmn = s.lowest.value_or(0);
-        const QString none = QStringLiteral("-");
-        setLabel(c01mxL2, s.highest ? QString::number(idmx) : none);
-        setLabel(c02mnL2, s.lowest ? QString::number(idmn) : none);
-        setLabel(c03knL2, QString::number(idatano));
-        dialogs::showMessage(importEndMessage(s));
+    case 3:
+        dialogs::showMessage(importEndMessage(importRecords(kDataFile)));
         break;
-    }
     default:
         break;
     }
 }
 
-ImportSummary TtavoF::importKeepingTheLast()
+ImportSummary TtavoF::importKeepingTheLast(const QString &path)
 {
     try {
-        return importCsvFile(*FDm, kDataFile);
+        return importCsvFile(*FDm, path);
     } catch (const std::exception &e) {
         // The import is all or nothing: what the user asks first is said.
         if (idatano <= 0)
             throw;
         throw TavoError(failureMessage(e) + QStringLiteral("\nそれまでに読み込んだ %1件のﾃﾞｰﾀはそのままです｡").arg(idatano));
     }
+}
+
+ImportSummary TtavoF::importRecords(const QString &path)
+{
+    ensureSetUp();
+    const ImportSummary s = importKeepingTheLast(path);
+    FImportedFrom = QFileInfo(path).absoluteFilePath();
+    idatano = s.count;
+    idmx = s.highest.value_or(0);
+    idmn = s.lowest.value_or(0);
+    const QString none = QStringLiteral("-");
+    setLabel(c01mxL2, s.highest ? QString::number(idmx) : none);
+    setLabel(c02mnL2, s.lowest ? QString::number(idmn) : none);
+    setLabel(c03knL2, QString::number(idatano));
+    return s;
+}
+
+void TtavoF::importDroppedFile(const QString &path)
+{
+    // The file right under the count, before the period.
+    QStringList lines = importEndMessage(importRecords(path)).split(QLatin1Char('\n'));
+    lines.insert(1, QStringLiteral("ﾌｧｲﾙ: %1").arg(QDir::toNativeSeparators(path)));
+    dialogs::showMessage(lines.join(QLatin1Char('\n')));
 }
 
 void TtavoF::setLabel(QLabel *label, const QString &text)
@@ -608,6 +639,8 @@ void TtavoF::a02lnbClick()
     FDm->qa.setRecNo(run.cursorRow);
     VelFann = std::move(run.net);
     FNormals = run.check.normals;
+    FTrainedFrom = FImportedFrom;
+    FTrainedOn = FToday();
 
     QImage bmp = a04img->picture();
     VelFann->CreateNeuronBmp(bmp);
@@ -664,6 +697,7 @@ void TtavoF::a03ysBClick()
                                 locale.toString(FBand->highest(), 'f', 1));
     }
     a05cht->setAccessibleDescription(description);
+    FChartMenu->setForecast({points, FNormals, FTrainedFrom, FTrainedOn});
 }
 
 void TtavoF::hoverAt(std::optional<QPointF> pointer)

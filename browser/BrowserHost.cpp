@@ -1,17 +1,14 @@
 #include "browser/BrowserHost.h"
 
 #include "browser/BrowserView.h"
+#include "browser/SaveDialog.h"
 #include "common/Platform.h"
 #include "common/TavoError.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLibrary>
 #include <QLocale>
@@ -24,7 +21,6 @@
 #include <QStringList>
 #include <QStyle>
 #include <QTemporaryFile>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,37 +33,6 @@ BrowserHost::SaveDialog &saveDialogSeam()
 {
     static BrowserHost::SaveDialog dialog;
     return dialog;
-}
-
-// Qt's file list writes the modification time in the system's language
-// ("13 Dec 2026" under C) while every other text of the dialog is
-// Japanese; the list shows it as a Japanese system would.
-class JapaneseFileDates : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        constexpr int kDateColumn = 3; // name, size, type, date
-        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (files && role == Qt::DisplayRole && index.column() == kDateColumn) {
-            return QLocale(QLocale::Japanese, QLocale::Japan)
-                .toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
-        }
-        return QIdentityProxyModel::data(index, role);
-    }
-};
-
-QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
-{
-    // Guarded: the dialog goes with its parent should that close meanwhile.
-    const QPointer<QFileDialog> dialog = BrowserHost::createSaveDialog(parent, proposedPath);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!dialog)
-        return {};
-    const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
-    delete dialog;
-    return chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).absoluteFilePath();
 }
 
 // An address typed without its scheme, such as "localhost:8765/obsdl.html"
@@ -406,7 +371,7 @@ BrowserHooks BrowserHost::makeHooks()
     return {
         [this](const QString &proposedPath) {
             const SaveDialog &dialog = saveDialogSeam();
-            return dialog ? dialog(this, proposedPath) : askWithFileDialog(this, proposedPath);
+            return dialog ? dialog(this, proposedPath) : askSavePath(createSaveDialog(this, proposedPath));
         },
         [this](const QString &file, const QString &target, const QString &mimeType) {
             return refusal(file, target, mimeType);
@@ -468,36 +433,8 @@ void BrowserHost::setSaveDialog(SaveDialog dialog)
 
 QFileDialog *BrowserHost::createSaveDialog(QWidget *parent, const QString &proposedPath)
 {
-    auto *dialog = new QFileDialog(parent, QStringLiteral("名前を付けて保存"), proposedPath,
-                                   QStringLiteral("CSV ﾌｧｲﾙ (*.csv);;すべてのﾌｧｲﾙ (*)"));
-    // Qt's own dialog on every system: the same suffix rule and overwrite
-    // question (asked for the name with its suffix), the program's dark
-    // style and Japanese texts.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // "data" becomes data.csv: a file named "data" beside an older data.csv
-    // would leave ﾃﾞｰﾀ読込 reading the old one.
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    // The window's 23 px font leaves the name, size, type and date columns
-    // no room; the platform's dialog font and a roomier size let them read.
-    // Given as a style sheet: under the program's own style sheet a font set
-    // on the dialog would not reach the widgets inside it.
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    dialog->setStyleSheet(QStringLiteral("* { font-family: \"%1\"; font-size: %2; }")
-                              .arg(font.family(), font.pointSizeF() > 0
-                                                      ? QStringLiteral("%1pt").arg(font.pointSizeF())
-                                                      : QStringLiteral("%1px").arg(font.pixelSize())));
-    dialog->setProxyModel(new JapaneseFileDates(dialog));
-    dialog->setViewMode(QFileDialog::Detail);
-    dialog->resize(760, 480);
-    // Size, type and date as wide as what they say, the name takes the rest
-    // (Qt's own dialog names its file list "treeView").
-    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    }
-    return dialog;
+    return ::createSaveDialog(parent, proposedPath, QStringLiteral("CSV ﾌｧｲﾙ (*.csv);;すべてのﾌｧｲﾙ (*)"),
+                              QStringLiteral("csv"));
 }
 
 void BrowserHost::setModuleDirectory(const QString &directory)

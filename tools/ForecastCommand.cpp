@@ -3,11 +3,11 @@
 #include "data/Dm.h"
 #include "forecast/Training.h"
 #include "common/Platform.h"
+#include "common/SafeWrite.h"
 #include "common/TavoError.h"
 
 #include <QDate>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QFileDevice>
 
 #include <exception>
 #include <new>
@@ -126,44 +126,19 @@ QString summaryLine(const ImportSummary &s)
     return line;
 }
 
-// The system's reason after a failed write, in Japanese, or fallback.
-QString writeFailure(const QString &fallback)
-{
-    const std::error_code why = platform::lastSystemError();
-    return why ? platform::systemErrorText(why) : fallback;
-}
-
-// Why the drawing must not be written to path, or an empty text: the CSV
-// it reads (however the name is spelt), the file the forecast goes to, a
-// folder, anything but a regular file (a device, a FIFO: a file written
-// "over" them would take their place), or a folder that is not there.
+// Why the drawing must not be written to path, or an empty text: the
+// program's write rule (the CSV it reads, however the name is spelt; a
+// folder; anything but a regular file), and the file the forecast goes to.
 QString diagramTargetProblem(const QString &path, const QString &csv, const QTextStream &out)
 {
-    if (platform::sameFile(path, csv))
-        return QStringLiteral("読み込む CSV ﾌｧｲﾙ「%1」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)").arg(csv);
+    if (QString problem = writeTargetProblem(path, {{csv, QStringLiteral("読み込む CSV ﾌｧｲﾙ")}}); !problem.isEmpty())
+        return problem;
     const platform::FileStatus target = platform::fileStatus(path);
     if (const auto *file = qobject_cast<const QFileDevice *>(out.device()); file && target.kind == platform::FileStatus::Regular) {
         const platform::FileStatus output = platform::fileStatus(*file);
         if (output.kind == platform::FileStatus::Regular && output.identity == target.identity)
             return QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
     }
-    switch (target.kind) {
-    case platform::FileStatus::Regular:
-        return {};
-    case platform::FileStatus::Directory:
-        return platform::systemErrorText(std::make_error_code(std::errc::is_a_directory));
-    case platform::FileStatus::Other:
-        return QStringLiteral("通常のﾌｧｲﾙではありません(装置やﾊﾟｲﾌﾟには書き込みません)");
-    case platform::FileStatus::Missing:
-        break;
-    }
-    if (target.error != std::errc::no_such_file_or_directory)
-        return platform::systemErrorText(target.error);
-    const platform::FileStatus folder = platform::fileStatus(QFileInfo(path).absolutePath());
-    if (folder.kind == platform::FileStatus::Missing)
-        return platform::systemErrorText(folder.error);
-    if (folder.kind != platform::FileStatus::Directory)
-        return platform::systemErrorText(std::make_error_code(std::errc::not_a_directory));
     return {};
 }
 
@@ -173,31 +148,14 @@ void checkDiagramTarget(const QString &path, const QString &csv, const QTextStre
         throw TavoError(QStringLiteral("図をﾌｧｲﾙ「%1」に保存できません: %2｡").arg(path, problem));
 }
 
-// The drawing as a PNG, written whole or not at all: into a temporary file
-// beside it that replaces the file only once everything is written. The
-// target is looked at again: it may have changed while the network trained.
+// The drawing as a PNG, written whole or not at all. The target is looked
+// at again: it may have changed while the network trained.
 void saveDiagram(TVelFann &net, const QString &path, const QString &csv, const QTextStream &out)
 {
     checkDiagramTarget(path, csv, out);
     QImage bmp;
     net.CreateNeuronBmp(bmp);
-    QSaveFile file(path);
-    const auto cannotSave = [&path, &file] {
-        return TavoError(QStringLiteral("図をﾌｧｲﾙ「%1」に保存できません: %2｡").arg(path, writeFailure(file.errorString())));
-    };
-    platform::clearLastSystemError();
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotSave();
-    // The flush writes what the image left in the file's buffer; a write
-    // cut short there (a full disk) is not reported by the commit.
-    if (!bmp.save(&file, "PNG") || !file.flush()) {
-        const TavoError e = cannotSave();
-        file.cancelWriting();
-        throw e;
-    }
-    platform::clearLastSystemError();
-    if (!file.commit())
-        throw cannotSave();
+    writeFileWhole(path, QStringLiteral("図"), [&bmp](QIODevice &file) { return bmp.save(&file, "PNG"); });
 }
 
 // Whether everything written to out reached its device: the stream's own
