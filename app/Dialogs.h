@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,10 +30,24 @@ Question setQuestionBox(Question box);
 
 // The box that showMessage (error false) or showError (error true) shows,
 // not yet shown. Shown, it sits in the middle of the screen at its final
-// size, its text wrapped.
+// size, its text in lines that wrapLines broke, as wide as the longest.
+// Qt's own box would break Japanese between any two characters.
 std::unique_ptr<QMessageBox> makeBox(const QString &text, bool error);
 // The box that ask shows, not yet shown, with its はい and いいえ buttons.
 std::unique_ptr<QMessageBox> makeQuestion(const QString &text);
+
+// The width of a text on the screen.
+using Advance = std::function<int(const QString &text)>;
+// Breaks each line of text that is wider than width into lines that are
+// not: after 、。､｡ and the like where the line keeps at least half the
+// width, else between phrases (where a run of hiragana ends, before an
+// opening bracket, after a closing one or after a space, a path's "/" or
+// "\"), else where it must. A line never begins with a closing mark,
+// 、。, a small kana or a long vowel mark, never ends with an opening
+// bracket, and a run of ASCII characters (a number, a name, a path between
+// its separators) is not broken unless it is wider than width itself. Joined with line ends, the lines are text
+// with line ends added.
+QStringList wrapLines(const QString &text, int width, const Advance &advance);
 
 // The caption of the boxes: the name the program was started as (a renamed
 // or linked executable shows its own name), without a ".exe" extension.

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <optional>
 
-const QString TNormalsBand::normalName = QStringLiteral("平年値（記録の平均）");
+const QString TNormalsBand::normalName = QStringLiteral("平年値(記録の平均)");
 const QString TNormalsBand::rangeName = QStringLiteral("平年の範囲");
 const QColor TNormalsBand::normalColour(230, 160, 60);
 const QColor TNormalsBand::rangeColour(150, 150, 160, 90);

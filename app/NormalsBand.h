@@ -21,7 +21,7 @@ class QGraphicsTextItem;
 // series stay on top of them.
 class TNormalsBand {
 public:
-    static const QString normalName; // 「平年値（記録の平均）」
+    static const QString normalName; // 「平年値(記録の平均)」
     static const QString rangeName;  // 「平年の範囲」
     static const QColor normalColour;
     static const QColor rangeColour;

@@ -80,7 +80,7 @@ bool applyStyle(const QString &resourceName, QString *gridSheet)
         delete base;
         // The default look, with the window's page frames all the same.
         QApplication::setStyle(new TPageControlStyle);
-        dialogs::showError(QStringLiteral("スタイル「%1」（リソース %2）を読み込めません。標準の外観で続けます。")
+        dialogs::showError(QStringLiteral("ｽﾀｲﾙ「%1」(ﾘｿｰｽ %2)を読み込めません｡標準の外観で続けます｡")
                                .arg(name == resourceName ? QStringLiteral("Windows10 Dark") : name, resourceName));
         return false;
     }

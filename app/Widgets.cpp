@@ -231,6 +231,7 @@ TImageBox::TImageBox(QWidget *parent)
 void TImageBox::setPicture(const QImage &picture)
 {
     FPicture = picture;
+    FScaled = QImage();
     update();
 }
 
@@ -241,8 +242,17 @@ void TImageBox::paintEvent(QPaintEvent *)
     if (FPicture.isNull())
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(drawnRect(), FPicture);
+    const QRect target = drawnRect();
+    // Scaled once per size to the device's pixels, averaging what it shrinks:
+    // a one-pixel line of the drawing stays a line at any scale.
+    const qreal ratio = p.device()->devicePixelRatioF();
+    const QSize device = (QSizeF(target.size()) * ratio).toSize();
+    if (FScaled.size() != device) {
+        FScaled = device == FPicture.size() ? FPicture
+                                            : FPicture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    FScaled.setDevicePixelRatio(ratio);
+    p.drawImage(target.topLeft(), FScaled);
 }
 
 TPanel::TPanel(const QString &caption, QWidget *parent)
@@ -312,6 +322,20 @@ TGrid::TGrid(QWidget *parent)
 {
     setVerticalHeader(new TRowIndicator(this));
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+
+bool TGrid::focusNextPrevChild(bool next)
+{
+    if (!next && tabKeyNavigation()) {
+        // Qt would go round to the last cell of the rows read so far.
+        const QModelIndex current = currentIndex();
+        const QModelIndex previous = current.isValid() ? moveCursor(MovePrevious, Qt::NoModifier) : QModelIndex();
+        const bool back = previous.isValid()
+            && (previous.row() < current.row() || (previous.row() == current.row() && previous.column() < current.column()));
+        if (!back)
+            return QAbstractScrollArea::focusNextPrevChild(next);
+    }
+    return QTableView::focusNextPrevChild(next);
 }
 
 void TGrid::scrollContentsBy(int dx, int dy)

@@ -62,7 +62,7 @@ struct AxisTicks {
 AxisTicks roundTicks(double low, double high, int maxLabels);
 
 // A box that shows a picture scaled by fitPicture at its top-left corner,
-// nearest pixel, not centred.
+// not centred, smoothly: a shrunk picture keeps its thin lines.
 class TImageBox : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +76,7 @@ protected:
 
 private:
     QImage FPicture;
+    QImage FScaled; // FPicture at the size last painted, in device pixels
 };
 
 // A raised panel with a centred caption.
@@ -119,6 +120,9 @@ public:
     explicit TGrid(QWidget *parent = nullptr);
 
 protected:
+    // Shift+Tab on the first cell, or with no cell current, leaves the grid
+    // for the control before it; elsewhere Tab and Shift+Tab move by cells.
+    bool focusNextPrevChild(bool next) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 

@@ -80,7 +80,7 @@ void explainNoDisplay()
                  "%s: no display found (DISPLAY and WAYLAND_DISPLAY are empty or unreachable).\n"
                  "  Run it from a desktop session, or start a virtual one (apt-get install xvfb xauth):\n"
                  "    xvfb-run -a %s\n"
-                 "  表示先（ディスプレイ）がありません。デスクトップから実行するか、上の xvfb-run を使ってください。\n",
+                 "  表示先(ﾃﾞｨｽﾌﾟﾚｲ)がありません｡ﾃﾞｽｸﾄｯﾌﾟから実行するか､上の xvfb-run を使ってください｡\n",
                  programName, programName);
 }
 

@@ -1,10 +1,13 @@
 #include "app/tavoU.h"
 #include "app/Accessibility.h"
+#include "app/ChartMenu.h"
 #include "app/Dialogs.h"
+#include "app/FileDrop.h"
 #include "app/NormalsBand.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
 #include "common/Platform.h"
+#include "common/TavoError.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 
@@ -12,6 +15,7 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFileInfo>
@@ -19,14 +23,18 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
+#include <QLineF>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -53,6 +61,16 @@ constexpr int kTemperatureLabels = 8;
 // Before the first forecast the temperature axis spans what a forecast can take.
 constexpr double kColdest = -20;
 constexpr double kWarmest = 50;
+// How near the curve, in pixels, the pointer lights it.
+constexpr double kHoverReach = 5;
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    return QLineF(p, a + t * ab).length();
+}
 
 void setTicks(QValueAxis *axis, double low, double high)
 {
@@ -130,9 +148,9 @@ QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*han
 // they are made).
 void nameHiddenControls(TtavoF &f)
 {
-    f.b02nvE->setAccessibleName(QStringLiteral("アドレス"));
-    f.b01wbrow->setAccessibleName(QStringLiteral("ブラウザ"));
-    f.cdg->setAccessibleName(QStringLiteral("読み込んだデータ"));
+    f.b02nvE->setAccessibleName(QStringLiteral("ｱﾄﾞﾚｽ"));
+    f.b01wbrow->setAccessibleName(QStringLiteral("ﾌﾞﾗｳｻﾞ"));
+    f.cdg->setAccessibleName(QStringLiteral("読み込んだﾃﾞｰﾀ"));
     tieToCaption(f.c01mxL2, f.c01mxL1);
     tieToCaption(f.c02mnL2, f.c02mnL1);
     tieToCaption(f.c03knL2, f.c03knL1);
@@ -161,7 +179,7 @@ TtavoF::TtavoF(QWidget *parent)
 
     pc = new QTabWidget(this);
     pc->setObjectName(QStringLiteral("pc"));
-    pc->setAccessibleName(QStringLiteral("ページ"));
+    pc->setAccessibleName(QStringLiteral("ﾍﾟｰｼﾞ"));
     layout->addWidget(pc, 1);
     layout->addWidget(a00P);
 
@@ -169,6 +187,10 @@ TtavoF::TtavoF(QWidget *parent)
     bts = addPage(pc, QStringLiteral("bts"), QStringLiteral("ﾌﾞﾗｳｻﾞ"));
     cts = addPage(pc, QStringLiteral("cts"), QStringLiteral("読込ﾃﾞｰﾀ"));
     buildForecastTab();
+    // A file dropped on any tab is imported as ﾃﾞｰﾀ読込 would.
+    new TFileDrop(
+        this, [this](std::function<void()> command) { runCommand(std::move(command)); },
+        [this](const QString &path) { importDroppedFile(path); });
     pc->setCurrentWidget(ats);
     setKeyboardOrder();
     a001clBB->setFocus();
@@ -209,15 +231,33 @@ void TtavoF::buildHiddenTabs()
     // new widget it makes for a page at the end of the order.
     connect(b01wbrow, &BrowserHost::focusWidgetReplaced, this, &TtavoF::setKeyboardOrder);
     nameHiddenControls(*this);
+    addTabKeys();
     if (FDm)
         linkGrid();
+}
+
+void TtavoF::addTabKeys()
+{
+    // From anywhere in the window, as on every platform: the grid would take
+    // these keys for its cursor and keep the user in it.
+    const auto add = [this](QList<QKeySequence> keys, int step) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, step] { pc->setCurrentIndex((pc->currentIndex() + step + pc->count()) % pc->count()); });
+    };
+    add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    // Shift+Tab comes as Backtab from most window systems.
+    add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        -1);
 }
 
 void TtavoF::buildForecastTab()
 {
     a04img = new TImageBox(ats);
     a04img->setGeometry(184, 3, 377, 201);
-    a04img->setAccessibleName(QStringLiteral("学習したネットワークの図"));
+    a04img->setAccessibleName(QStringLiteral("学習したﾈｯﾄﾜｰｸの図"));
     a06guidL = label(QStringLiteral("翌日から1年間の最高気温を予測します"), ats, {184, 224});
     a01rdb = button(QStringLiteral("ﾃﾞｰﾀ取得"), ats, {24, 24, 120, 25});
     a02lnb = button(QStringLiteral("学習"), ats, {24, 72, 120, 25});
@@ -259,16 +299,25 @@ void TtavoF::buildForecastTab()
     chart->legend()->setAlignment(Qt::AlignRight);
     for (QLegendMarker *m : chart->legend()->markers(FHover))
         m->setVisible(false);
-    connect(Series1, &QLineSeries::hovered, this, &TtavoF::showHoveredSegment);
     FBand = std::make_unique<TNormalsBand>(chart, FAxisX, FAxisY, QList<QAbstractSeries *>{Series1, FHover});
 
     a05cht = new QChartView(chart, ats);
     a05cht->setRenderHint(QPainter::Antialiasing);
     a05cht->setGeometry(24, 255, 841, 289);
     a05cht->setFocusPolicy(Qt::StrongFocus);
-    a05cht->setAccessibleName(QStringLiteral("最高気温予想のグラフ"));
+    a05cht->setAccessibleName(QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
+    // The pointer near the curve lights the segment under it: followed here,
+    // as the series would lose it to the highlight drawn over it.
+    a05cht->viewport()->installEventFilter(this);
 
     a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
+    // Its menu is made on the first request.
+    FChartMenu = new TChartMenu(
+        a05cht, [this](std::function<void()> command) { runCommand(std::move(command)); },
+        [this] {
+            return QList<KeptFile>{{QDir::current().absoluteFilePath(kDataFile), QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むﾌｧｲﾙ")},
+                                   {FImportedFrom, QStringLiteral("読み込んだﾃﾞｰﾀのﾌｧｲﾙ")}};
+        });
 
     onClick(a01rdb, this, &TtavoF::a01rdbClick);
     onClick(a02lnb, this, &TtavoF::a02lnbClick);
@@ -283,6 +332,8 @@ void TtavoF::buildBrowserTab()
     b02nvE->setFixedHeight(kAddressHeight);
     // An address has no length limit (Qt's default stops at 32,767 characters).
     b02nvE->setMaxLength(std::numeric_limits<int>::max());
+    // Enter opens the address, as a browser's address line does.
+    connect(b02nvE, &QLineEdit::returnPressed, this, [this] { runCommand(&TtavoF::a01rdbClick); });
     b01wbrow = new BrowserHost(bts);
     // data.csv is replaced only by a download that ﾃﾞｰﾀ読込 would read.
     b01wbrow->setDownloadCheck([](const QString &file, const QString &target) {
@@ -306,9 +357,9 @@ void TtavoF::buildBrowserTab()
             const QFileInfo file(path);
             const QString imported = QDir::current().absoluteFilePath(kDataFile);
             const QString next = isImportFile(path)
-                ? QStringLiteral("期間: %1\n「ﾃﾞｰﾀ読込」で読み込めます。").arg(importPeriodText(checkCsvFile(path)))
-                : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です。").arg(QDir::toNativeSeparators(imported));
-            dialogs::showMessage(QStringLiteral("ダウンロードが終わりました。\nファイル: %1\nフォルダー: %2\n大きさ: %3 バイト\n%4")
+                ? QStringLiteral("期間: %1\n「ﾃﾞｰﾀ読込」で読み込めます｡").arg(importPeriodText(checkCsvFile(path)))
+                : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です｡").arg(QDir::toNativeSeparators(imported));
+            dialogs::showMessage(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞが終わりました｡\nﾌｧｲﾙ: %1\nﾌｫﾙﾀﾞ: %2\n大きさ: %3 ﾊﾞｲﾄ\n%4")
                                      .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()),
                                           QLocale(QLocale::Japanese).toString(file.size()), next));
         });
@@ -433,13 +484,18 @@ void TtavoF::keepOnScreen()
 
 void TtavoF::runCommand(void (TtavoF::*handler)())
 {
+    runCommand([this, handler] { (this->*handler)(); });
+}
+
+void TtavoF::runCommand(std::function<void()> command)
+{
     if (FRunning) {
-        FWaiting.append(handler);
+        FWaiting.append(std::move(command));
         return;
     }
     for (;;) {
         FRunning = true;
-        dialogs::guarded([this, handler] { (this->*handler)(); });
+        dialogs::guarded(command);
         FRunning = false;
         if (std::exchange(FCloseRequested, false)) {
             FWaiting.clear();
@@ -448,7 +504,7 @@ void TtavoF::runCommand(void (TtavoF::*handler)())
         }
         if (FWaiting.isEmpty())
             return;
-        handler = FWaiting.takeFirst();
+        command = FWaiting.takeFirst();
     }
 }
 
@@ -462,7 +518,7 @@ void TtavoF::closeEvent(QCloseEvent *event)
     }
     // Closing ends a download under way: the user decides.
     if (b01wbrow && b01wbrow->downloading()) {
-        if (!dialogs::ask(QStringLiteral("ダウンロード中です。中止して終了しますか?"))) {
+        if (!dialogs::ask(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞ中です｡中止して終了しますか?"))) {
             event->ignore();
             return;
         }
@@ -517,22 +573,47 @@ void TtavoF::uqa(std::int32_t id)
     case 2:
         FDm->openView();
         break;
-    case 3: {
-        ensureSetUp();
-        const ImportSummary s = importCsvFile(*FDm, kDataFile);
-        idatano = s.count;
-        idmx = s.highest.value_or(0);
-        idmn = s.lowest.value_or(0);
-        const QString none = QStringLiteral("-");
-        setLabel(c01mxL2, s.highest ? QString::number(idmx) : none);
-        setLabel(c02mnL2, s.lowest ? QString::number(idmn) : none);
-        setLabel(c03knL2, QString::number(idatano));
-        dialogs::showMessage(importEndMessage(s));
+    case 3:
+        dialogs::showMessage(importEndMessage(importRecords(kDataFile)));
         break;
-    }
     default:
         break;
     }
+}
+
+ImportSummary TtavoF::importKeepingTheLast(const QString &path)
+{
+    try {
+        return importCsvFile(*FDm, path);
+    } catch (const std::exception &e) {
+        // The import is all or nothing: what the user asks first is said.
+        if (idatano <= 0)
+            throw;
+        throw TavoError(failureMessage(e) + QStringLiteral("\nそれまでに読み込んだ %1件のﾃﾞｰﾀはそのままです｡").arg(idatano));
+    }
+}
+
+ImportSummary TtavoF::importRecords(const QString &path)
+{
+    ensureSetUp();
+    const ImportSummary s = importKeepingTheLast(path);
+    FImportedFrom = QFileInfo(path).absoluteFilePath();
+    idatano = s.count;
+    idmx = s.highest.value_or(0);
+    idmn = s.lowest.value_or(0);
+    const QString none = QStringLiteral("-");
+    setLabel(c01mxL2, s.highest ? QString::number(idmx) : none);
+    setLabel(c02mnL2, s.lowest ? QString::number(idmn) : none);
+    setLabel(c03knL2, QString::number(idatano));
+    return s;
+}
+
+void TtavoF::importDroppedFile(const QString &path)
+{
+    // The file right under the count, before the period.
+    QStringList lines = importEndMessage(importRecords(path)).split(QLatin1Char('\n'));
+    lines.insert(1, QStringLiteral("ﾌｧｲﾙ: %1").arg(QDir::toNativeSeparators(path)));
+    dialogs::showMessage(lines.join(QLatin1Char('\n')));
 }
 
 void TtavoF::setLabel(QLabel *label, const QString &text)
@@ -567,6 +648,8 @@ void TtavoF::a02lnbClick()
     FDm->qa.setRecNo(run.cursorRow);
     VelFann = std::move(run.net);
     FNormals = run.check.normals;
+    FTrainedFrom = FImportedFrom;
+    FTrainedOn = FToday();
 
     QImage bmp = a04img->picture();
     VelFann->CreateNeuronBmp(bmp);
@@ -604,6 +687,7 @@ void TtavoF::a03ysBClick()
     }
     // A new forecast replaces the old one instead of zigzagging through it.
     FHover->clear();
+    QToolTip::hideText();
     Series1->replace(xy);
     const bool normals = FBand->show(points, FNormals);
     FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
@@ -612,27 +696,67 @@ void TtavoF::a03ysBClick()
     setTicks(FAxisY, axisLow, axisHigh);
     // What a screen reader cannot see in the curve: its period and range,
     // and what lies behind it.
-    QString description = QStringLiteral("%1～%2の最高気温予想、%3℃～%4℃")
+    QString description = QStringLiteral("%1～%2の最高気温予想､%3℃～%4℃")
                               .arg(locale.toString(points.front().date, datePattern(locale)),
                                    locale.toString(points.back().date, datePattern(locale)),
                                    locale.toString(low, 'f', 1), locale.toString(high, 'f', 1));
     if (normals) {
-        description += QStringLiteral("。背景に%1（破線）と%2（網掛け、記録の10～90%）、%3℃～%4℃")
+        description += QStringLiteral("｡背景に%1(破線)と%2(網掛け､記録の10～90%)､%3℃～%4℃")
                            .arg(TNormalsBand::normalName, TNormalsBand::rangeName, locale.toString(FBand->lowest(), 'f', 1),
                                 locale.toString(FBand->highest(), 'f', 1));
     }
     a05cht->setAccessibleDescription(description);
+    FChartMenu->setForecast({points, FNormals, FTrainedFrom, FTrainedOn});
 }
 
-void TtavoF::showHoveredSegment(const QPointF &point, bool state)
+void TtavoF::hoverAt(std::optional<QPointF> pointer)
 {
     const QList<QPointF> pts = Series1->points();
-    if (!state || pts.size() < 2) {
-        FHover->clear();
+    QChart *chart = a05cht->chart();
+    // Where a value lies in the view's port, to the fraction of a pixel.
+    const auto shown = [&](const QPointF &value) {
+        return a05cht->viewportTransform().map(chart->mapToScene(chart->mapToPosition(value, Series1)));
+    };
+    std::optional<qsizetype> segment;
+    double nearest = kHoverReach;
+    if (pointer && pts.size() >= 2) {
+        const double x = chart->mapToValue(chart->mapFromScene(a05cht->mapToScene(pointer->toPoint())), Series1).x();
+        const auto it = std::upper_bound(pts.begin(), pts.end(), x, [](double v, const QPointF &p) { return v < p.x(); });
+        const qsizetype under = std::clamp<qsizetype>(it - pts.begin() - 1, 0, pts.size() - 2);
+        // A steep curve passes the pointer in the segments beside the one below it.
+        for (qsizetype i = std::max<qsizetype>(under - 1, 0); i <= std::min(under + 1, pts.size() - 2); ++i) {
+            const double d = distanceToSegment(*pointer, shown(pts[i]), shown(pts[i + 1]));
+            if (d <= nearest) {
+                nearest = d;
+                segment = i;
+            }
+        }
+    }
+    if (!segment) {
+        if (FHover->count() > 0) {
+            FHover->clear();
+            QToolTip::hideText();
+        }
         return;
     }
-    const auto it = std::upper_bound(pts.begin(), pts.end(), point.x(),
-                                     [](double x, const QPointF &p) { return x < p.x(); });
-    const qsizetype i = std::clamp<qsizetype>(it - pts.begin() - 1, 0, pts.size() - 2);
-    FHover->replace({pts[i], pts[i + 1]});
+    const qsizetype i = *segment;
+    if (FHover->count() != 2 || FHover->at(0) != pts[i])
+        FHover->replace({pts[i], pts[i + 1]});
+    // The day nearer the pointer, its value read off the curve.
+    const QPointF a = shown(pts[i]), b = shown(pts[i + 1]);
+    const QPointF day = QLineF(*pointer, a).length() <= QLineF(*pointer, b).length() ? pts[i] : pts[i + 1];
+    QToolTip::showText(a05cht->viewport()->mapToGlobal(shown(day).toPoint()),
+                       dayValueText(QDateTime::fromMSecsSinceEpoch(qint64(day.x())).date(), day.y(), QLocale()),
+                       a05cht);
+}
+
+bool TtavoF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (a05cht && watched == a05cht->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            hoverAt(static_cast<QMouseEvent *>(event)->position());
+        else if (event->type() == QEvent::Leave)
+            hoverAt(std::nullopt);
+    }
+    return QWidget::eventFilter(watched, event);
 }

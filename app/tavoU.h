@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointF>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <optional>
 
 class BrowserHost;
+class TChartMenu;
+struct ImportSummary;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
@@ -89,6 +92,9 @@ public:
     // meanwhile ends the program once the command is over; another
     // command's click that gets through meanwhile runs after it.
     void runCommand(void (TtavoF::*handler)());
+    // The same for a command that is not one of the window's handlers (the
+    // chart's menu, a dropped file).
+    void runCommand(std::function<void()> command);
 
     void FormActivate();
     void a01rdbClick();
@@ -112,6 +118,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -121,9 +128,23 @@ private:
     void buildDataTab();
     void linkGrid();
     void setKeyboardOrder();
+    // Ctrl+Tab, Ctrl+PageDown: the next tab; Ctrl+Shift+Tab, Ctrl+PageUp:
+    // the one before; round the ends.
+    void addTabKeys();
     void setLabel(QLabel *label, const QString &text);
+    // Imports data.csv; a refusal says that the records loaded before stay.
+    ImportSummary importKeepingTheLast(const QString &path);
     void setGridWidths();
-    void showHoveredSegment(const QPointF &point, bool state);
+    // With the pointer (in the chart's view port) near the curve, lights
+    // the segment under it and shows the nearer day's date and value beside
+    // it; elsewhere, or with no pointer, neither.
+    void hoverAt(std::optional<QPointF> pointer);
+    // The import of uqa(3) from path: the records, the figures and their
+    // labels; the end message is the caller's.
+    ImportSummary importRecords(const QString &path);
+    // Imports the file at path as ﾃﾞｰﾀ読込 imports data.csv; the end message
+    // names the file. data.csv is not touched.
+    void importDroppedFile(const QString &path);
     // Moves the window onto its screen's available area, at its designed
     // place when it fits there.
     void keepOnScreen();
@@ -145,6 +166,11 @@ private:
     // The records the network learned, drawn behind its forecast.
     DailyNormals FNormals;
     std::unique_ptr<TNormalsBand> FBand;
+    // Where the records came from, and those the network learned.
+    QString FImportedFrom;
+    QString FTrainedFrom;
+    QDate FTrainedOn;
+    TChartMenu *FChartMenu = nullptr;
     std::optional<unsigned> FSeed;
     std::function<QDate()> FToday = [] { return QDate::currentDate(); };
     bool FShown = false;
@@ -153,7 +179,7 @@ private:
     bool FActivationWaits = false;
     bool FRunning = false;
     bool FCloseRequested = false;
-    QList<void (TtavoF::*)()> FWaiting;
+    QList<std::function<void()>> FWaiting;
 };
 
 // The main window of the running program.

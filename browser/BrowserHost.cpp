@@ -1,28 +1,26 @@
 #include "browser/BrowserHost.h"
 
 #include "browser/BrowserView.h"
+#include "browser/SaveDialog.h"
 #include "common/Platform.h"
 #include "common/TavoError.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLibrary>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStyle>
 #include <QTemporaryFile>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,37 +33,6 @@ BrowserHost::SaveDialog &saveDialogSeam()
 {
     static BrowserHost::SaveDialog dialog;
     return dialog;
-}
-
-// Qt's file list writes the modification time in the system's language
-// ("13 Dec 2026" under C) while every other text of the dialog is
-// Japanese; the list shows it as a Japanese system would.
-class JapaneseFileDates : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        constexpr int kDateColumn = 3; // name, size, type, date
-        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (files && role == Qt::DisplayRole && index.column() == kDateColumn) {
-            return QLocale(QLocale::Japanese, QLocale::Japan)
-                .toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
-        }
-        return QIdentityProxyModel::data(index, role);
-    }
-};
-
-QString askWithFileDialog(QWidget *parent, const QString &proposedPath)
-{
-    // Guarded: the dialog goes with its parent should that close meanwhile.
-    const QPointer<QFileDialog> dialog = BrowserHost::createSaveDialog(parent, proposedPath);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!dialog)
-        return {};
-    const QStringList chosen = accepted ? dialog->selectedFiles() : QStringList();
-    delete dialog;
-    return chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).absoluteFilePath();
 }
 
 // An address typed without its scheme, such as "localhost:8765/obsdl.html"
@@ -93,20 +60,20 @@ bool lacksWebScheme(const QString &address)
 QString formProblem(const QString &address, const QUrl &url)
 {
     if (address.isEmpty())
-        return QStringLiteral("開くアドレスが空です。アドレス欄にページのアドレスを入力してください。");
+        return QStringLiteral("開くｱﾄﾞﾚｽが空です｡ｱﾄﾞﾚｽ欄にﾍﾟｰｼﾞのｱﾄﾞﾚｽを入力してください｡");
     if (lacksWebScheme(address))
-        return QStringLiteral("アドレス「%1」には「http://」のようなスキームがないため開けません。"
-                              "「http://%1」のように、前に「http://」（暗号化されたページなら「https://」）を付けてください。")
+        return QStringLiteral("ｱﾄﾞﾚｽ「%1」には「http://」のようなｽｷｰﾑがないため開けません｡"
+                              "「http://%1」のように､前に「http://」(暗号化されたﾍﾟｰｼﾞなら「https://」)を付けてください｡")
             .arg(address);
     if (!url.isValid())
-        return QStringLiteral("アドレス「%1」は正しいURLではないため開けません。").arg(address);
+        return QStringLiteral("ｱﾄﾞﾚｽ「%1」は正しいURLではないため開けません｡").arg(address);
     if (url.isRelative())
-        return QStringLiteral("アドレス「%1」には「https://」のようなスキームがないため開けません。")
+        return QStringLiteral("ｱﾄﾞﾚｽ「%1」には「https://」のようなｽｷｰﾑがないため開けません｡")
             .arg(address);
     const QString scheme = url.scheme(); // QUrl gives it in lower case
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         if (url.host().isEmpty())
-            return QStringLiteral("アドレス「%1」にはホスト名がないため開けません。").arg(address);
+            return QStringLiteral("ｱﾄﾞﾚｽ「%1」にはﾎｽﾄ名がないため開けません｡").arg(address);
         return {};
     }
     if (scheme == QLatin1String("file") || scheme == QLatin1String("data"))
@@ -115,7 +82,7 @@ QString formProblem(const QString &address, const QUrl &url)
         // Every other about: page ends as the engine's "about:blank#blocked".
         if (url.path() == QLatin1String("blank"))
             return {};
-        return QStringLiteral("アドレス「%1」は開けません。about: で開けるのは about:blank だけです。").arg(address);
+        return QStringLiteral("ｱﾄﾞﾚｽ「%1」は開けません｡about: で開けるのは about:blank だけです｡").arg(address);
     }
     if (scheme == QLatin1String("view-source")) {
         // The source of any address that opens here (the engine takes
@@ -126,11 +93,11 @@ QString formProblem(const QString &address, const QUrl &url)
             inner = inner.mid(prefix.size());
         if (formProblem(inner.toString(), QUrl(inner.toString(), QUrl::TolerantMode)).isEmpty())
             return {};
-        return QStringLiteral("アドレス「%1」は開けません。view-source: の後には、開けるページのアドレスが必要です。")
+        return QStringLiteral("ｱﾄﾞﾚｽ「%1」は開けません｡view-source: の後には､開けるﾍﾟｰｼﾞのｱﾄﾞﾚｽが必要です｡")
             .arg(address);
     }
-    return QStringLiteral("アドレス「%1」は開けません。このブラウザは「%2:」で始まるアドレスを扱えません。"
-                          "開けるのは http:、https:、file:、data:、view-source: と about:blank のアドレスです。")
+    return QStringLiteral("ｱﾄﾞﾚｽ「%1」は開けません｡このﾌﾞﾗｳｻﾞは「%2:」で始まるｱﾄﾞﾚｽを扱えません｡"
+                          "開けるのは http:､https:､file:､data:､view-source: と about:blank のｱﾄﾞﾚｽです｡")
         .arg(address, scheme);
 }
 
@@ -140,7 +107,7 @@ QString addressProblem(const QString &address, const QUrl &url)
     // Blanks pasted in front of an address hide its scheme: say so.
     const QString trimmed = address.trimmed();
     if (!problem.isEmpty() && trimmed != address && formProblem(trimmed, QUrl(trimmed, QUrl::TolerantMode)).isEmpty())
-        return QStringLiteral("アドレス「%1」の前に空白があるため開けません。空白を消してください。").arg(address);
+        return QStringLiteral("ｱﾄﾞﾚｽ「%1」の前に空白があるため開けません｡空白を消してください｡").arg(address);
     return problem;
 }
 
@@ -203,6 +170,26 @@ private:
     }
 };
 
+// The strip's status: however long a file name makes it, it takes the
+// width the strip has and shows the middle of what does not fit as "…",
+// keeping the name's start and the progress at its end. Its minimum size
+// must not follow its text: the window would grow with each download.
+class StatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+        style()->drawItemText(&p, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
 QString &moduleDirectorySeam()
 {
     static QString directory;
@@ -235,9 +222,9 @@ void checkEngineNeeds()
     const QString folder = QStringLiteral("/dev/shm");
     QTemporaryFile probe(folder + QStringLiteral("/tavo-XXXXXX"));
     if (!probe.open())
-        throw TavoError(QStringLiteral("ブラウザを開けません。Web エンジンが使う共有メモリのフォルダー「%1」に"
-                                       "ファイルを作れません（%2）。「%1」を書き込めるフォルダーにしてから、"
-                                       "tavo を起動し直してください。ブラウザ以外の機能はこのまま使えます。")
+        throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞを開けません｡Web ｴﾝｼﾞﾝが使う共有ﾒﾓﾘのﾌｫﾙﾀﾞ「%1」に"
+                                       "ﾌｧｲﾙを作れません(%2)｡「%1」を書き込めるﾌｫﾙﾀﾞにしてから､"
+                                       "tavo を起動し直してください｡ﾌﾞﾗｳｻﾞ以外の機能はこのまま使えます｡")
                             .arg(folder, probe.errorString()));
 #endif
 }
@@ -259,17 +246,17 @@ decltype(&tavoBrowserCreate) loadModule()
         QLibrary library(path);
         library.setLoadHints(QLibrary::PreventUnloadHint);
         if (!library.load())
-            throw TavoError(QStringLiteral("ブラウザのモジュール「%1」を読み込めませんでした: %2")
+            throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙ「%1」を読み込めませんでした: %2｡")
                                 .arg(path, library.errorString()));
         create = reinterpret_cast<decltype(&tavoBrowserCreate)>(
             library.resolve(browserCreateSymbol));
         if (!create)
-            throw TavoError(QStringLiteral("ブラウザのモジュール「%1」は正しいモジュールではありません。")
+            throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙ「%1」は正しいﾓｼﾞｭｰﾙではありません｡")
                                 .arg(path));
         return create;
     }
-    throw TavoError(QStringLiteral("ブラウザのモジュールが見つからないため、ページを開けません。探した場所: %1")
-                        .arg(candidates.join(QStringLiteral("、"))));
+    throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡\n探した場所: %1")
+                        .arg(candidates.join(QStringLiteral("､"))));
 }
 
 QString bytes(qint64 count)
@@ -292,17 +279,17 @@ bool looksLikeHtml(const QString &file, const QString &mimeType)
 // "the download".
 QString refusedText(const QString &file, const QString &target, const QString &mimeType, QString why)
 {
-    why.replace(QStringLiteral("ファイル「%1」").arg(file), QStringLiteral("ダウンロードした内容"));
-    why.replace(file, QStringLiteral("ダウンロードした内容"));
+    why.replace(QStringLiteral("ﾌｧｲﾙ「%1」").arg(file), QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容"));
+    why.replace(file, QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容"));
     const qint64 size = QFileInfo(file).size();
     const QString served = looksLikeHtml(file, mimeType)
-        ? QStringLiteral("サーバーが返したのは %1 バイトの HTML ページで、気象庁の CSV ではありません。").arg(bytes(size))
-        : QStringLiteral("サーバーが返したのは %1 バイトのファイルです。").arg(bytes(size));
+        ? QStringLiteral("ｻｰﾊﾞが返したのは %1 ﾊﾞｲﾄの HTML ﾍﾟｰｼﾞで､気象庁の CSV ではありません｡").arg(bytes(size))
+        : QStringLiteral("ｻｰﾊﾞが返したのは %1 ﾊﾞｲﾄのﾌｧｲﾙです｡").arg(bytes(size));
     const QString kept = QFileInfo(target).isFile()
-        ? QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」を置き換えていません。元のファイルはそのままです。")
-        : QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」として保存していません。");
+        ? QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容は「ﾃﾞｰﾀ読込」で読み込めないため､「%1」を置き換えていません｡元のﾌｧｲﾙはそのままです｡")
+        : QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容は「ﾃﾞｰﾀ読込」で読み込めないため､「%1」として保存していません｡");
     return kept.arg(QDir::toNativeSeparators(target)) + QLatin1Char('\n') + served + QLatin1Char('\n') + why
-        + QStringLiteral("\nダウンロードした内容は残していません。");
+        + QStringLiteral("\nﾀﾞｳﾝﾛｰﾄﾞした内容は残していません｡");
 }
 
 // What the strip says of the downloads under way.
@@ -318,10 +305,10 @@ QString progressText(const QList<DownloadStatus> &running, int *percent)
     *percent = sized ? static_cast<int>(std::min<qint64>(received * 100 / total, 100)) : -1;
     const QString what = running.size() == 1
         ? QStringLiteral("「%1」").arg(QFileInfo(running.first().target).fileName())
-        : QStringLiteral("%1 件").arg(running.size());
+        : QStringLiteral("%1件").arg(running.size());
     if (*percent < 0)
-        return QStringLiteral("%1をダウンロード中: %2 バイト").arg(what, bytes(received));
-    return QStringLiteral("%1をダウンロード中: %2 / %3 バイト（%4%）")
+        return QStringLiteral("%1をﾀﾞｳﾝﾛｰﾄﾞ中: %2 ﾊﾞｲﾄ").arg(what, bytes(received));
+    return QStringLiteral("%1をﾀﾞｳﾝﾛｰﾄﾞ中: %2 / %3 ﾊﾞｲﾄ(%4%)")
         .arg(what, bytes(received), bytes(total), QString::number(*percent));
 }
 
@@ -337,7 +324,7 @@ BrowserHost::BrowserHost(QWidget *parent)
     FStrip = new QWidget(this);
     auto *strip = new QHBoxLayout(FStrip);
     strip->setContentsMargins(4, 2, 4, 2);
-    FStatus = new QLabel(FStrip);
+    FStatus = new StatusLabel(FStrip);
     FStatus->setObjectName(QStringLiteral("downloadStatus"));
     FProgress = new QProgressBar(FStrip);
     FProgress->setObjectName(QStringLiteral("downloadProgress"));
@@ -346,7 +333,7 @@ BrowserHost::BrowserHost(QWidget *parent)
     // Alt+S from anywhere in the window: the page keeps the Tab key.
     FCancel = new QPushButton(QStringLiteral("中止(&S)"), FStrip);
     FCancel->setObjectName(QStringLiteral("downloadCancel"));
-    FCancel->setAccessibleName(QStringLiteral("ダウンロードを中止"));
+    FCancel->setAccessibleName(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞを中止"));
     strip->addWidget(FStatus, 1);
     strip->addWidget(FProgress);
     strip->addWidget(FCancel);
@@ -384,7 +371,7 @@ BrowserHooks BrowserHost::makeHooks()
     return {
         [this](const QString &proposedPath) {
             const SaveDialog &dialog = saveDialogSeam();
-            return dialog ? dialog(this, proposedPath) : askWithFileDialog(this, proposedPath);
+            return dialog ? dialog(this, proposedPath) : askSavePath(createSaveDialog(this, proposedPath));
         },
         [this](const QString &file, const QString &target, const QString &mimeType) {
             return refusal(file, target, mimeType);
@@ -418,6 +405,7 @@ void BrowserHost::showDownloads(const QList<DownloadStatus> &running)
     }
     int percent = -1;
     FStatus->setText(progressText(running, &percent));
+    FStatus->setToolTip(FStatus->text());
     if (percent < 0) {
         FProgress->setRange(0, 0); // moving, size unknown
     } else {
@@ -445,36 +433,8 @@ void BrowserHost::setSaveDialog(SaveDialog dialog)
 
 QFileDialog *BrowserHost::createSaveDialog(QWidget *parent, const QString &proposedPath)
 {
-    auto *dialog = new QFileDialog(parent, QStringLiteral("名前を付けて保存"), proposedPath,
-                                   QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"));
-    // Qt's own dialog on every system: the same suffix rule and overwrite
-    // question (asked for the name with its suffix), the program's dark
-    // style and Japanese texts.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    // "data" becomes data.csv: a file named "data" beside an older data.csv
-    // would leave ﾃﾞｰﾀ読込 reading the old one.
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    // The window's 23 px font leaves the name, size, type and date columns
-    // no room; the platform's dialog font and a roomier size let them read.
-    // Given as a style sheet: under the program's own style sheet a font set
-    // on the dialog would not reach the widgets inside it.
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    dialog->setStyleSheet(QStringLiteral("* { font-family: \"%1\"; font-size: %2; }")
-                              .arg(font.family(), font.pointSizeF() > 0
-                                                      ? QStringLiteral("%1pt").arg(font.pointSizeF())
-                                                      : QStringLiteral("%1px").arg(font.pixelSize())));
-    dialog->setProxyModel(new JapaneseFileDates(dialog));
-    dialog->setViewMode(QFileDialog::Detail);
-    dialog->resize(760, 480);
-    // Size, type and date as wide as what they say, the name takes the rest
-    // (Qt's own dialog names its file list "treeView").
-    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    }
-    return dialog;
+    return ::createSaveDialog(parent, proposedPath, QStringLiteral("CSV ﾌｧｲﾙ (*.csv);;すべてのﾌｧｲﾙ (*)"),
+                              QStringLiteral("csv"));
 }
 
 void BrowserHost::setModuleDirectory(const QString &directory)

@@ -115,16 +115,16 @@ QString interruptReason(QWebEngineDownloadRequest::DownloadInterruptReason reaso
     // of its own: the answer ended before the size the server announced.
     constexpr int contentLengthMismatch = 38;
     if (static_cast<int>(reason) == contentLengthMismatch)
-        return QStringLiteral("通信が途中で切れました。サーバーが知らせた大きさまで届いていません");
+        return QStringLiteral("通信が途中で切れました｡ｻｰﾊﾞが知らせた大きさまで届いていません");
     switch (reason) {
     case R::FileAccessDenied:
         return QStringLiteral("保存先に書き込む権限がありません");
     case R::FileNoSpace:
-        return QStringLiteral("保存先のディスクに空きがありません");
+        return QStringLiteral("保存先のﾃﾞｨｽｸに空きがありません");
     case R::FileNameTooLong:
-        return QStringLiteral("ファイル名が長すぎます");
+        return QStringLiteral("ﾌｧｲﾙ名が長すぎます");
     case R::FileTooLarge:
-        return QStringLiteral("ファイルが大きすぎます");
+        return QStringLiteral("ﾌｧｲﾙが大きすぎます");
     case R::NetworkTimeout:
         return QStringLiteral("通信が時間切れになりました");
     case R::NetworkFailed:
@@ -133,20 +133,20 @@ QString interruptReason(QWebEngineDownloadRequest::DownloadInterruptReason reaso
     case R::NetworkInvalidRequest:
         return QStringLiteral("通信が途中で切れました");
     case R::ServerFailed:
-        return QStringLiteral("サーバーでエラーが起きました");
+        return QStringLiteral("ｻｰﾊﾞでｴﾗｰが発生しました");
     case R::ServerBadContent:
-        return QStringLiteral("サーバーがファイルを渡しませんでした");
+        return QStringLiteral("ｻｰﾊﾞがﾌｧｲﾙを渡しませんでした");
     case R::ServerUnauthorized:
     case R::ServerForbidden:
-        return QStringLiteral("サーバーがファイルの取得を許可しませんでした");
+        return QStringLiteral("ｻｰﾊﾞがﾌｧｲﾙの取得を許可しませんでした");
     case R::ServerCertProblem:
-        return QStringLiteral("サーバーの証明書に問題があります");
+        return QStringLiteral("ｻｰﾊﾞの証明書に問題があります");
     case R::ServerUnreachable:
-        return QStringLiteral("サーバーに接続できません");
+        return QStringLiteral("ｻｰﾊﾞに接続できません");
     case R::UserCanceled:
         return QStringLiteral("取り消されました");
     default:
-        return QStringLiteral("ファイルを書き込めませんでした");
+        return QStringLiteral("ﾌｧｲﾙを書き込めませんでした");
     }
 }
 
@@ -158,10 +158,10 @@ QString bytes(qint64 count)
 // The box's text for a download that did not take its target's place.
 QString failureText(const QString &target, const QString &reason)
 {
-    return QStringLiteral("「%1」へのダウンロードに失敗しました（%2）。%3")
+    return QStringLiteral("「%1」へのﾀﾞｳﾝﾛｰﾄﾞに失敗しました(%2)｡%3")
         .arg(QDir::toNativeSeparators(target), reason,
-             QFileInfo::exists(target) ? QStringLiteral("元のファイルはそのままです。")
-                                       : QStringLiteral("ファイルは保存していません。"));
+             QFileInfo::exists(target) ? QStringLiteral("元のﾌｧｲﾙはそのままです｡")
+                                       : QStringLiteral("ﾌｧｲﾙは保存していません｡"));
 }
 
 // Moves the complete download partial beside target under the first free
@@ -192,25 +192,25 @@ QString keptText(const QString &target, const std::error_code &error, const QStr
 {
     const QString name = QFileInfo(target).fileName();
     const QString where = kept.isEmpty()
-        ? QStringLiteral("ダウンロードしたファイルは保存先のフォルダーに一時的な名前で残っています。")
-        : QStringLiteral("ダウンロードしたファイルは「%1」として保存しました。").arg(QDir::toNativeSeparators(kept));
-    const QString old = QFileInfo(target).isFile() ? QStringLiteral("元のファイルはそのままです。") : QString();
+        ? QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙは保存先のﾌｫﾙﾀﾞに一時的な名前で残っています｡")
+        : QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙは「%1」として保存しました｡").arg(QDir::toNativeSeparators(kept));
+    const QString old = QFileInfo(target).isFile() ? QStringLiteral("元のﾌｧｲﾙはそのままです｡") : QString();
     if (!platform::heldByAnotherProgram(error)) {
-        return QStringLiteral("ダウンロードしたファイルを「%1」として保存できませんでした: %2。%3\n%4")
+        return QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙを「%1」として保存できませんでした: %2｡%3\n%4")
             .arg(QDir::toNativeSeparators(target), platform::systemErrorText(error), old, where);
     }
     // The system names the holder on Windows only.
     const QStringList programs = platform::programsUsing(target);
     const QString holder = programs.isEmpty()
-        ? QStringLiteral("ほかのプログラム")
+        ? QStringLiteral("ほかのﾌﾟﾛｸﾞﾗﾑ")
         : QStringLiteral("「%1」").arg(programs.join(QStringLiteral("」「")));
-    QString text = QStringLiteral("「%1」は%2が開いているため、置き換えられませんでした。%3\n%4\n")
+    QString text = QStringLiteral("「%1」は%2が開いているため､置き換えられませんでした｡%3\n%4\n")
                        .arg(QDir::toNativeSeparators(target), holder, old, where);
     const QString close = programs.isEmpty()
-        ? QStringLiteral("Excel などのプログラムで「%1」を開いていれば閉じてから、").arg(name)
-        : QStringLiteral("%1で「%2」を閉じてから、").arg(holder, name);
-    text += close + (kept.isEmpty() ? QStringLiteral("もう一度ダウンロードしてください。")
-                                    : QStringLiteral("もう一度ダウンロードするか、「%1」の名前を「%2」に変えてください。")
+        ? QStringLiteral("Excel などのﾌﾟﾛｸﾞﾗﾑで「%1」を開いていれば閉じてから､").arg(name)
+        : QStringLiteral("%1で「%2」を閉じてから､").arg(holder, name);
+    text += close + (kept.isEmpty() ? QStringLiteral("もう一度ﾀﾞｳﾝﾛｰﾄﾞしてください｡")
+                                    : QStringLiteral("もう一度ﾀﾞｳﾝﾛｰﾄﾞするか､「%1」の名前を「%2」に変えてください｡")
                                           .arg(QFileInfo(kept).fileName(), name));
     return text;
 }
@@ -324,7 +324,7 @@ void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)
         if (chosen.isEmpty()) {
             download->cancel();
             report(QString(), false,
-                   QStringLiteral("保存が取り消されたため、ダウンロードしたファイルは保存していません。"));
+                   QStringLiteral("保存が取り消されたため､ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙは保存していません｡"));
             return;
         }
         const QFileInfo target(chosen);
@@ -341,9 +341,9 @@ void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)
         if (known->request)
             known->request->disconnect(this);
         known->request = download;
-        fail(download->id(), known->total >= 0 ? QStringLiteral("通信が途中で切れました。%1 / %2 バイトで途切れています")
+        fail(download->id(), known->total >= 0 ? QStringLiteral("通信が途中で切れました｡%1 / %2 ﾊﾞｲﾄで途切れています")
                                                       .arg(bytes(known->received), bytes(known->total))
-                                                : QStringLiteral("通信が途中で切れました。%1 バイトで途切れています")
+                                                : QStringLiteral("通信が途中で切れました｡%1 ﾊﾞｲﾄで途切れています")
                                                       .arg(bytes(known->received)));
         return;
     }
@@ -413,9 +413,9 @@ void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRe
     const qint64 total = download->totalBytes();
     QString refusal;
     if (total >= 0 && received != total)
-        refusal = failureText(entry.target, QStringLiteral("届いたのは %1 / %2 バイトだけです").arg(bytes(received), bytes(total)));
+        refusal = failureText(entry.target, QStringLiteral("届いたのは %1 / %2 ﾊﾞｲﾄだけです").arg(bytes(received), bytes(total)));
     else if (QFileInfo(entry.partial).size() != received)
-        refusal = failureText(entry.target, QStringLiteral("書き込まれた大きさが届いた %1 バイトと合いません").arg(bytes(received)));
+        refusal = failureText(entry.target, QStringLiteral("書き込まれた大きさが届いた %1 ﾊﾞｲﾄと合いません").arg(bytes(received)));
     else if (FHooks.refusal)
         refusal = FHooks.refusal(entry.partial, entry.target, download->mimeType());
     if (!refusal.isEmpty()) {
@@ -461,7 +461,7 @@ void WebBrowserView::cancelDownloads() noexcept
     publish();
     for (const Download &entry : running)
         report(QString(), false,
-               QStringLiteral("「%1」へのダウンロードを中止しました。").arg(QDir::toNativeSeparators(entry.target)));
+               QStringLiteral("「%1」へのﾀﾞｳﾝﾛｰﾄﾞを中止しました｡").arg(QDir::toNativeSeparators(entry.target)));
 }
 
 // Temporary files of downloads that a crash or a forced end left in folder:
@@ -503,7 +503,7 @@ BrowserView *tavoBrowserCreate(QWidget *parent, const BrowserHooks *hooks, QStri
         ensureShareContext();
         return new WebBrowserView(parent, *hooks);
     } catch (const std::exception &e) {
-        *error = QStringLiteral("ブラウザを作成できませんでした: %1").arg(QString::fromLocal8Bit(e.what()));
+        *error = QStringLiteral("ﾌﾞﾗｳｻﾞを作成できませんでした: %1").arg(QString::fromLocal8Bit(e.what()));
     }
     return nullptr;
 }

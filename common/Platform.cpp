@@ -381,44 +381,44 @@ QString systemErrorText(const std::error_code &error)
         const char16_t *text;
     };
     static const Known known[] = {
-        {std::errc::no_such_file_or_directory, u"ファイルまたはフォルダーがありません"},
-        {std::errc::permission_denied, u"アクセスする権限がありません"},
+        {std::errc::no_such_file_or_directory, u"ﾌｧｲﾙまたはﾌｫﾙﾀﾞがありません"},
+        {std::errc::permission_denied, u"ｱｸｾｽする権限がありません"},
         {std::errc::operation_not_permitted, u"この操作は許可されていません"},
-        {std::errc::is_a_directory, u"ファイルではなくフォルダーです"},
-        {std::errc::not_a_directory, u"パスの途中がフォルダーではありません"},
-        {std::errc::no_space_on_device, u"ディスクの空きがありません"},
+        {std::errc::is_a_directory, u"ﾌｧｲﾙではなくﾌｫﾙﾀﾞです"},
+        {std::errc::not_a_directory, u"ﾊﾟｽの途中がﾌｫﾙﾀﾞではありません"},
+        {std::errc::no_space_on_device, u"ﾃﾞｨｽｸの空きがありません"},
         {std::errc::read_only_file_system, u"読み取り専用の場所です"},
-        {std::errc::file_exists, u"同じ名前のファイルがすでにあります"},
-        {std::errc::filename_too_long, u"ファイル名が長すぎます"},
-        {std::errc::file_too_large, u"ファイルが大きすぎます"},
-        {std::errc::too_many_files_open, u"開いているファイルが多すぎます"},
-        {std::errc::device_or_resource_busy, u"ほかのプログラムが使用中です"},
-        {std::errc::cross_device_link, u"別のドライブへは移動できません"},
-        {std::errc::io_error, u"読み書きの途中でエラーが起きました（入出力エラー）"},
-        {std::errc::not_enough_memory, u"メモリが足りません"},
-        {std::errc::too_many_symbolic_link_levels, u"シンボリックリンクが多すぎるか、リンクが循環しています"},
-        {std::errc::too_many_files_open_in_system, u"システム全体で開いているファイルが多すぎます"},
-        {std::errc::value_too_large, u"ファイルが大きすぎてこの方法では扱えません"},
-        {std::errc::no_such_device_or_address, u"装置がないか、つながっていません"},
-        {std::errc::no_such_device, u"装置がないか、つながっていません"},
-        {std::errc::text_file_busy, u"実行中のプログラムのファイルです"},
-        {std::errc::resource_unavailable_try_again, u"いまは使えません。しばらくしてからもう一度試してください"},
-        {std::errc::operation_would_block, u"いまは使えません。しばらくしてからもう一度試してください"},
-        {std::errc::interrupted, u"操作が中断されました。もう一度試してください"},
-        {std::errc::bad_address, u"内部エラー（不正なアドレス）が起きました"},
-        {std::errc::invalid_argument, u"この場所やファイルの種類では使えない操作です"},
-        {std::errc::bad_file_descriptor, u"ファイルが閉じられたか、読み込み用に開かれていません"},
-        {std::errc::operation_not_supported, u"この場所やファイルの種類では使えない操作です"},
-        {std::errc::function_not_supported, u"この場所やファイルの種類では使えない操作です"},
-        {std::errc::timed_out, u"応答がありません（ネットワーク上の場所なら、つながっているか確かめてください）"},
-        {std::errc::no_lock_available, u"ファイルをロックできません"},
-        {std::errc::resource_deadlock_would_occur, u"ファイルをロックできません"},
-        {std::errc::host_unreachable, u"ネットワーク上の場所につながりません"},
-        {std::errc::network_unreachable, u"ネットワーク上の場所につながりません"},
-        {std::errc::network_down, u"ネットワーク上の場所につながりません"},
-        {std::errc::connection_reset, u"ネットワーク上の場所との接続が切れました"},
-        {std::errc::connection_aborted, u"ネットワーク上の場所との接続が切れました"},
-        {std::errc::not_connected, u"ネットワーク上の場所との接続が切れました"},
+        {std::errc::file_exists, u"同じ名前のﾌｧｲﾙがすでにあります"},
+        {std::errc::filename_too_long, u"ﾌｧｲﾙ名が長すぎます"},
+        {std::errc::file_too_large, u"ﾌｧｲﾙが大きすぎます"},
+        {std::errc::too_many_files_open, u"開いているﾌｧｲﾙが多すぎます"},
+        {std::errc::device_or_resource_busy, u"ほかのﾌﾟﾛｸﾞﾗﾑが使用中です"},
+        {std::errc::cross_device_link, u"別のﾄﾞﾗｲﾌﾞへは移動できません"},
+        {std::errc::io_error, u"読み書きの途中でｴﾗｰが発生しました(入出力ｴﾗｰ)"},
+        {std::errc::not_enough_memory, u"ﾒﾓﾘが足りません"},
+        {std::errc::too_many_symbolic_link_levels, u"ｼﾝﾎﾞﾘｯｸﾘﾝｸが多すぎるか､ﾘﾝｸが循環しています"},
+        {std::errc::too_many_files_open_in_system, u"ｼｽﾃﾑ全体で開いているﾌｧｲﾙが多すぎます"},
+        {std::errc::value_too_large, u"ﾌｧｲﾙが大きすぎてこの方法では扱えません"},
+        {std::errc::no_such_device_or_address, u"装置がないか､つながっていません"},
+        {std::errc::no_such_device, u"装置がないか､つながっていません"},
+        {std::errc::text_file_busy, u"実行中のﾌﾟﾛｸﾞﾗﾑのﾌｧｲﾙです"},
+        {std::errc::resource_unavailable_try_again, u"いまは使えません｡しばらくしてからもう一度試してください"},
+        {std::errc::operation_would_block, u"いまは使えません｡しばらくしてからもう一度試してください"},
+        {std::errc::interrupted, u"操作が中断されました｡もう一度試してください"},
+        {std::errc::bad_address, u"内部ｴﾗｰ(不正なｱﾄﾞﾚｽ)が発生しました"},
+        {std::errc::invalid_argument, u"この場所やﾌｧｲﾙの種類では使えない操作です"},
+        {std::errc::bad_file_descriptor, u"ﾌｧｲﾙが閉じられたか､読み込み用に開かれていません"},
+        {std::errc::operation_not_supported, u"この場所やﾌｧｲﾙの種類では使えない操作です"},
+        {std::errc::function_not_supported, u"この場所やﾌｧｲﾙの種類では使えない操作です"},
+        {std::errc::timed_out, u"応答がありません(ﾈｯﾄﾜｰｸ上の場所なら､つながっているか確かめてください)"},
+        {std::errc::no_lock_available, u"ﾌｧｲﾙをﾛｯｸできません"},
+        {std::errc::resource_deadlock_would_occur, u"ﾌｧｲﾙをﾛｯｸできません"},
+        {std::errc::host_unreachable, u"ﾈｯﾄﾜｰｸ上の場所につながりません"},
+        {std::errc::network_unreachable, u"ﾈｯﾄﾜｰｸ上の場所につながりません"},
+        {std::errc::network_down, u"ﾈｯﾄﾜｰｸ上の場所につながりません"},
+        {std::errc::connection_reset, u"ﾈｯﾄﾜｰｸ上の場所との接続が切れました"},
+        {std::errc::connection_aborted, u"ﾈｯﾄﾜｰｸ上の場所との接続が切れました"},
+        {std::errc::not_connected, u"ﾈｯﾄﾜｰｸ上の場所との接続が切れました"},
     };
     for (const Known &k : known) {
         if (error == k.condition)
@@ -431,19 +431,19 @@ QString systemErrorText(const std::error_code &error)
         switch (error.value()) {
 #ifdef ESTALE
         case ESTALE:
-            return QStringLiteral("ネットワーク上のファイルが置き換えられました。もう一度開いてください");
+            return QStringLiteral("ﾈｯﾄﾜｰｸ上のﾌｧｲﾙが置き換えられました｡もう一度開いてください");
 #endif
 #ifdef EDQUOT
         case EDQUOT:
-            return QStringLiteral("ディスクの使用量の上限に達しました");
+            return QStringLiteral("ﾃﾞｨｽｸの使用量の上限に達しました");
 #endif
 #ifdef ENOMEDIUM
         case ENOMEDIUM:
-            return QStringLiteral("ドライブにメディアが入っていません");
+            return QStringLiteral("ﾄﾞﾗｲﾌﾞにﾒﾃﾞｨｱが入っていません");
 #endif
 #ifdef EREMOTEIO
         case EREMOTEIO:
-            return QStringLiteral("ネットワーク上の場所で読み書きのエラーが起きました");
+            return QStringLiteral("ﾈｯﾄﾜｰｸ上の場所で読み書きのｴﾗｰが発生しました");
 #endif
         default:
             break;
@@ -451,7 +451,7 @@ QString systemErrorText(const std::error_code &error)
     }
 #endif
     // Anything else still says something in Japanese, with the system's words.
-    return QStringLiteral("システムのエラー %1（%2）").arg(error.value()).arg(QString::fromLocal8Bit(error.message()));
+    return QStringLiteral("ｼｽﾃﾑのｴﾗｰ %1(%2)").arg(error.value()).arg(QString::fromLocal8Bit(error.message()));
 }
 
 } // namespace platform

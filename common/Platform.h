@@ -124,7 +124,7 @@ bool isWindowsDeviceName(const QString &path);
 QString decodeShiftJis(std::string_view bytes);
 
 // Every error that opening or reading a file can give, in Japanese
-// ("アクセスする権限がありません"); any other error gets its number and the
+// ("ｱｸｾｽする権限がありません"); any other error gets its number and the
 // system's own words after a Japanese lead.
 QString systemErrorText(const std::error_code &error);
 

@@ -30,6 +30,6 @@ inline QString failureMessage(const std::exception &e)
     if (const auto *own = dynamic_cast<const TavoError *>(&e))
         return own->message();
     if (dynamic_cast<const std::bad_alloc *>(&e))
-        return QStringLiteral("メモリが足りません。処理を中止しました。");
-    return QStringLiteral("予期しないエラーが発生しました: %1").arg(QString::fromLocal8Bit(e.what()));
+        return QStringLiteral("ﾒﾓﾘが足りません｡処理を中止しました｡");
+    return QStringLiteral("予期しないｴﾗｰが発生しました: %1｡").arg(QString::fromLocal8Bit(e.what()));
 }

@@ -7,7 +7,7 @@ namespace {
 
 QString databaseError(const char *why)
 {
-    return QStringLiteral("データベースエラー: %1").arg(QString::fromUtf8(why ? why : "unknown"));
+    return QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽｴﾗｰ: %1").arg(QString::fromUtf8(why ? why : "unknown"));
 }
 
 } // namespace

@@ -13,7 +13,7 @@ struct sqlite3_stmt;
 class TConnection;
 
 // One prepared statement of a connection: bind, step, reset. Every database
-// failure is raised as "データベースエラー: " with SQLite's own message.
+// failure is raised as "ﾃﾞｰﾀﾍﾞｰｽｴﾗｰ: " with SQLite's own message.
 class TStatement {
 public:
     TStatement(TConnection &connection, const QString &sql);
@@ -62,7 +62,7 @@ private:
     friend class TStatement;
     friend struct ConnectionTestAccess; // fault injection in tests
     sqlite3 *handle();
-    // "データベースエラー: " and SQLite's message for the last failure.
+    // "ﾃﾞｰﾀﾍﾞｰｽｴﾗｰ: " and SQLite's message for the last failure.
     QString errorText() const;
 
     sqlite3 *FDb = nullptr;

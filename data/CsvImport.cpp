@@ -25,10 +25,10 @@ QString bytes(qint64 n) { return QLocale(QLocale::Japanese, QLocale::Japan).toSt
 // size: the file's size when known, else -1.
 TavoError tooLarge(const QString &displayName, qint64 size)
 {
-    const QString found = size >= 0 ? QStringLiteral("%1 バイト").arg(bytes(size))
+    const QString found = size >= 0 ? QStringLiteral("%1 ﾊﾞｲﾄ").arg(bytes(size))
                                     : QStringLiteral("%1 MB を超えています").arg(kMaxImportBytes >> 20);
-    return TavoError(QStringLiteral("ファイル「%1」は大きすぎるため読み込めません（%2）。"
-                                    "読み込めるのは %3 MB（%4 バイト）までです")
+    return TavoError(QStringLiteral("ﾌｧｲﾙ「%1」は大きすぎるため読み込めません(%2)｡"
+                                    "読み込めるのは %3 MB(%4 ﾊﾞｲﾄ)までです｡")
                          .arg(displayName, found, QString::number(kMaxImportBytes >> 20), bytes(kMaxImportBytes)));
 }
 
@@ -59,9 +59,9 @@ QByteArray readAll(QIODevice &in, const QString &displayName)
         if (n < 0) {
             // The system's reason in Japanese when the read left one.
             const std::error_code why = platform::lastSystemError();
-            throw TavoError(QStringLiteral("ファイル「%1」の読み込み中にエラーが発生しました。"
-                                           "ファイルのある場所（USB メモリやネットワーク）につながっているか"
-                                           "確かめてください\n詳細: %2")
+            throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」の読込中にｴﾗｰが発生しました｡"
+                                           "ﾌｧｲﾙのある場所(USB ﾒﾓﾘやﾈｯﾄﾜｰｸ)につながっているか"
+                                           "確かめてください｡\n詳細: %2")
                                 .arg(displayName, why ? platform::systemErrorText(why) : in.errorString()));
         }
         data.resize(old + n);
@@ -69,8 +69,8 @@ QByteArray readAll(QIODevice &in, const QString &displayName)
             break;
     }
     if (expected >= 0 && (data.size() != expected || in.size() != in.pos())) {
-        throw TavoError(QStringLiteral("ファイル「%1」が読み込み中に変更されました。保存やダウンロードが終わってから、"
-                                       "もう一度読み込んでください")
+        throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」が読込中に変更されました｡保存やﾀﾞｳﾝﾛｰﾄﾞが終わってから､"
+                                       "もう一度読み込んでください｡")
                             .arg(displayName));
     }
     return data;
@@ -136,14 +136,14 @@ TavoError noDataLines(const QString &displayName, std::int64_t lines, std::int64
 {
     QString why;
     if (lines == 0)
-        why = QStringLiteral("ファイルが空です");
+        why = QStringLiteral("ﾌｧｲﾙが空です｡");
     else if (hasLoneCr(data))
-        why = QStringLiteral("行末が CR だけです。行は LF か CRLF で区切られている必要があります");
+        why = QStringLiteral("行末が CR だけです｡行は LF か CRLF で区切られている必要があります｡");
     else if (firstDay == 0)
-        why = QStringLiteral("日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です");
+        why = QStringLiteral("日付で始まる行がありません｡日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です｡");
     else
-        why = QStringLiteral("%1 行目から後は%2だけです").arg(QString::number(firstDay), leftOutText(leftOut));
-    return TavoError(QStringLiteral("ファイル「%1」にデータの行が見つかりません（全 %2 行）\n%3")
+        why = QStringLiteral("%1 行目から後は%2だけです｡").arg(QString::number(firstDay), leftOutText(leftOut));
+    return TavoError(QStringLiteral("ﾌｧｲﾙ「%1」にﾃﾞｰﾀの行が見つかりません(全 %2 行)｡\n%3")
                          .arg(displayName, QString::number(lines), why));
 }
 
@@ -152,9 +152,9 @@ void refuseWideText(std::string_view data, const QString &displayName)
     const WideText wide = wideTextOf(data);
     if (wide == WideText::None)
         return;
-    throw TavoError(QStringLiteral("ファイル「%1」は %2 で保存されていて読み込めません\n"
-                                   "気象庁からダウンロードしたままのファイルを使うか、"
-                                   "文字コードを Shift-JIS にして保存し直してください")
+    throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」は %2 で保存されていて読み込めません｡\n"
+                                   "気象庁からﾀﾞｳﾝﾛｰﾄﾞしたままのﾌｧｲﾙを使うか､"
+                                   "文字ｺｰﾄﾞを Shift-JIS にして保存し直してください｡")
                         .arg(displayName, wide == WideText::Utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-32")));
 }
 
@@ -163,9 +163,9 @@ void refuseWebPage(std::string_view text, TextEncoding encoding, const QString &
     if (!isWebPage(text))
         return;
     const QString words = pageWords(text, encoding);
-    throw TavoError(QStringLiteral("ファイル「%1」は CSV ではなく Web ページ（HTML）です%2\n"
-                                   "データの代わりに返されたページです。気象庁のページで地点・項目・期間を選び直して、"
-                                   "ダウンロードし直してください")
+    throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」は CSV ではなく Web ﾍﾟｰｼﾞ(HTML)です%2｡\n"
+                                   "ﾃﾞｰﾀの代わりに返されたﾍﾟｰｼﾞです｡気象庁のﾍﾟｰｼﾞで地点・項目・期間を選び直して､"
+                                   "ﾀﾞｳﾝﾛｰﾄﾞし直してください｡")
                         .arg(displayName, words.isEmpty() ? QString() : QStringLiteral(": 「%1」").arg(words)));
 }
 
@@ -176,11 +176,11 @@ void checkHeader(const QString &displayName, const AgencyHeader &h, ImportSummar
     if (!h.recognised)
         return;
     if (h.element != QString::fromUtf16(kDailyMaximum)) {
-        throw TavoError(QStringLiteral("ファイル「%1」は日最高気温のデータではありません。%2 行目の見出しでは、"
-                                       "最初の値の列の項目が「%3」です\n"
-                                       "気象庁のページで項目に「日最高気温」だけを選んでダウンロードしてください")
+        throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」は日最高気温のﾃﾞｰﾀではありません｡%2 行目の見出しでは､"
+                                       "最初の値の列の項目が「%3」です｡\n"
+                                       "気象庁のﾍﾟｰｼﾞで項目に「日最高気温」だけを選んでﾀﾞｳﾝﾛｰﾄﾞしてください｡")
                             .arg(displayName, QString::number(h.elementLine),
-                                 h.element.isEmpty() ? QStringLiteral("（空欄）") : h.element));
+                                 h.element.isEmpty() ? QStringLiteral("(空欄)") : h.element));
     }
     if (h.stations > 1) {
         s.station = h.station;
@@ -238,7 +238,7 @@ QString dateText(const CsvLine &r) { return QStringLiteral("%1/%2/%3").arg(r.y).
 QString lineError(const QString &displayName, std::int64_t lineNo, std::string_view line, const QString &why,
                   TextEncoding encoding)
 {
-    return QStringLiteral("ファイル「%1」の %2 行目を読み込めません: %3\n「%4」")
+    return QStringLiteral("ﾌｧｲﾙ「%1」の %2 行目を読み込めません: %3｡\n「%4」")
         .arg(displayName, QString::number(lineNo), why, quoteLine(line, encoding));
 }
 
@@ -311,7 +311,7 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
         // Days ended by CR alone would read as one line whose ignored
         // fields swallow every later day: one record imported, the rest lost.
         if (line.find('\r') != std::string_view::npos)
-            throw refuse(QStringLiteral("行の途中に CR があります。行は LF か CRLF で区切られている必要があります"));
+            throw refuse(QStringLiteral("行の途中に CR があります｡行は LF か CRLF で区切られている必要があります"));
 
         const CsvLine r = parseCsvLine(line, scan.layout);
         if (r.kind == LineKind::Blank) {
@@ -321,9 +321,9 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
         if (r.kind == LineKind::Bad)
             throw refuse(lineFaultText(r));
         if (seen.seenBefore(r)) {
-            throw TavoError(QStringLiteral("ファイル「%1」の %2 行目と %3 行目が同じ日付（%4）です。"
-                                           "2 つのダウンロードをつないだか、手で編集したファイルのようです。"
-                                           "1 日 1 行のファイルを気象庁のページからダウンロードし直してください")
+            throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」の %2 行目と %3 行目が同じ日付(%4)です｡"
+                                           "2 つのﾀﾞｳﾝﾛｰﾄﾞをつないだか､手で編集したﾌｧｲﾙのようです｡"
+                                           "1 日 1 行のﾌｧｲﾙを気象庁のﾍﾟｰｼﾞからﾀﾞｳﾝﾛｰﾄﾞし直してください｡")
                                 .arg(displayName, QString::number(earlierLineOf(scan, r)), QString::number(lineNo),
                                      dateText(r)));
         }
@@ -344,7 +344,7 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
 // A database failure, with the file it was importing.
 TavoError databaseFault(const QString &displayName, const TavoError &e)
 {
-    return TavoError(QStringLiteral("ファイル「%1」を読み込めません: %2").arg(displayName, e.message()));
+    return TavoError(QStringLiteral("ﾌｧｲﾙ「%1」を読み込めません: %2｡").arg(displayName, e.message()));
 }
 
 // The records of an import into the table, numbered 1, 2, ... in file
@@ -512,14 +512,14 @@ QByteArray readCsvFile(const QString &path)
     QFile file;
     const platform::FileOpenResult opened = platform::openRegularFile(file, path);
     const auto cannotOpen = [&path](const QString &why) {
-        return TavoError(QStringLiteral("ファイル「%1」を開けません: %2\n場所: %3")
+        return TavoError(QStringLiteral("ﾌｧｲﾙ「%1」を開けません: %2｡\n場所: %3")
                              .arg(path, why, QFileInfo(path).absoluteFilePath()));
     };
     if (opened.notRegular)
-        throw cannotOpen(QStringLiteral("通常のファイルではありません（パイプや装置は読み込めません）"));
+        throw cannotOpen(QStringLiteral("通常のﾌｧｲﾙではありません(ﾊﾟｲﾌﾟや装置は読み込めません)"));
     if (!opened.opened) {
         throw cannotOpen(opened.error == std::errc::no_such_file_or_directory
-                             ? QStringLiteral("ファイルがありません")
+                             ? QStringLiteral("ﾌｧｲﾙがありません")
                              : platform::systemErrorText(opened.error));
     }
     return readAll(file, path);
@@ -592,7 +592,7 @@ ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)
 QString importPeriodText(const ImportSummary &summary)
 {
     const auto date = [](const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.year()).arg(d.month()).arg(d.day()); };
-    return QStringLiteral("%1～%2（%3日）")
+    return QStringLiteral("%1～%2(%3日)")
         .arg(date(summary.earliest), date(summary.latest))
         .arg(summary.earliest.daysTo(summary.latest) + 1);
 }
@@ -604,20 +604,20 @@ QString importEndMessage(const ImportSummary &summary)
         text += QStringLiteral("\n期間: ") + importPeriodText(summary);
     const QString leftOut = leftOutText(summary);
     if (!leftOut.isEmpty())
-        text += QLatin1Char('\n') + leftOut + QStringLiteral("は除外しました");
+        text += QLatin1Char('\n') + leftOut + QStringLiteral("は除外しました｡");
     if (summary.unread == 1) {
-        text += QStringLiteral("\n見出しでも日付の行でもない %1 行目は読み飛ばしました").arg(summary.firstUnread);
+        text += QStringLiteral("\n見出しでも日付の行でもない %1 行目は読み飛ばしました｡").arg(summary.firstUnread);
     } else if (summary.unread > 1) {
-        text += QStringLiteral("\n見出しでも日付の行でもない %1 行（%2～%3 行目）は読み飛ばしました")
+        text += QStringLiteral("\n見出しでも日付の行でもない %1 行(%2～%3 行目)は読み飛ばしました｡")
                     .arg(summary.unread)
                     .arg(summary.firstUnread)
                     .arg(summary.lastUnread);
     }
     if (summary.outOfOrder > 0) {
-        text += QStringLiteral("\n%1 行目で日付が前の行より前に戻っています。ファイルの順のまま読み込みました")
+        text += QStringLiteral("\n%1 行目で日付が前の行より前に戻っています｡ﾌｧｲﾙの順のまま読み込みました｡")
                     .arg(summary.outOfOrder);
     }
     if (!summary.station.isEmpty())
-        text += QStringLiteral("\n%1 地点のうち、最初の「%2」を読み込みました").arg(summary.stations).arg(summary.station);
+        text += QStringLiteral("\n%1 地点のうち､最初の「%2」を読み込みました｡").arg(summary.stations).arg(summary.station);
     return text;
 }

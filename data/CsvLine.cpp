@@ -197,19 +197,19 @@ QString lineFaultText(const CsvLine &line)
     case LineFault::Layout:
         return QStringLiteral("「年/月/日,最高気温,…」または「年,月,日,最高気温,…」の形ではありません");
     case LineFault::Date:
-        return QStringLiteral("日付が正しくありません（年は4桁、月と日は実在する日付）");
+        return QStringLiteral("日付が正しくありません(年は4桁､月と日は実在する日付)");
     case LineFault::Temperature:
-        return QStringLiteral("最高気温が数値ではありません（例: 9.8, -1.5, 12）");
+        return QStringLiteral("最高気温が数値ではありません(例: 9.8, -1.5, 12)");
     case LineFault::Cut:
-        return line.fields <= 1 ? QStringLiteral("最高気温の後に「,」がありません（行が途中で切れています）")
-                                : QStringLiteral("最高気温の後の列が足りません（行が途中で切れています）");
+        return line.fields <= 1 ? QStringLiteral("最高気温の後に「,」がありません(行が途中で切れています)")
+                                : QStringLiteral("最高気温の後の列が足りません(行が途中で切れています)");
     case LineFault::Range:
         // Only digits, "-" and "." reach this fault.
-        return QStringLiteral("最高気温 %1 は日最高気温としてありえない値です（%2〜%3℃の範囲外）")
+        return QStringLiteral("最高気温 %1 は日最高気温としてありえない値です(%2～%3℃の範囲外)")
             .arg(QString::fromLatin1(line.temperature.data(), static_cast<qsizetype>(line.temperature.size())),
                  QString::number(kLowestTenths / 10.0, 'f', 1), QString::number(kHighestTenths / 10.0, 'f', 1));
     case LineFault::Quality:
-        return QStringLiteral("品質情報「%1」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません")
+        return QStringLiteral("品質情報「%1」が気象庁の値(8, 5, 4, 2, 1, 0)ではありません")
             .arg(quoteLine(line.quality, TextEncoding::Utf8));
     }
     return {};

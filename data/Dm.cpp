@@ -58,7 +58,7 @@ void Tdm::openView()
 std::vector<ObservationRow> Tdm::readRows(std::size_t expectedRows)
 {
     if (!qa.isOpen())
-        throw TavoError(QStringLiteral("データが開かれていません"));
+        throw TavoError(QStringLiteral("ﾃﾞｰﾀが開かれていません｡"));
     const int dy = qa.fieldIndex(QStringLiteral("dy"));
     const int dmonth = qa.fieldIndex(QStringLiteral("dm"));
     const int dd = qa.fieldIndex(QStringLiteral("dd"));

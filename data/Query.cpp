@@ -93,11 +93,11 @@ void TQuery::fetch(int rows)
                 break;
             }
             if (FRowCount + fetched == std::numeric_limits<int>::max())
-                throw TavoError(QStringLiteral("行が多すぎます"));
+                throw TavoError(QStringLiteral("行が多すぎます｡"));
             for (std::size_t c = 0; c < cols; ++c) {
                 const std::optional<std::string_view> text = FStatement->columnText(static_cast<int>(c));
                 if (FBytes.size() + (text ? text->size() : 0) > std::numeric_limits<std::uint32_t>::max())
-                    throw TavoError(QStringLiteral("行が多すぎます"));
+                    throw TavoError(QStringLiteral("行が多すぎます｡"));
                 FCells.push_back({static_cast<std::uint32_t>(FBytes.size()),
                                   text ? static_cast<std::int32_t>(text->size()) : -1});
                 if (text)
@@ -156,13 +156,13 @@ int TQuery::fieldIndex(const QString &name) const
         if (FFields[c].compare(name, Qt::CaseInsensitive) == 0)
             return c;
     }
-    throw TavoError(QStringLiteral("列「%1」がありません").arg(name));
+    throw TavoError(QStringLiteral("列「%1」がありません｡").arg(name));
 }
 
 std::optional<std::string_view> TQuery::value(int row, int col) const
 {
     if (row < 0 || row >= FRowCount || col < 0 || col >= FFields.size())
-        throw TavoError(QStringLiteral("%1 行目の %2 列目はありません").arg(row + 1).arg(col + 1));
+        throw TavoError(QStringLiteral("%1 行目の %2 列目はありません｡").arg(row + 1).arg(col + 1));
     const Cell &cell = FCells[static_cast<std::size_t>(row) * FFields.size() + col];
     if (cell.length < 0)
         return std::nullopt;
@@ -176,7 +176,7 @@ double asNumber(std::optional<std::string_view> text, int row, const QString &fi
 {
     const std::optional<double> number = text ? decimalNumber(*text) : std::nullopt;
     if (!number) {
-        throw TavoError(QStringLiteral("%1 行目の %2「%3」は数値ではありません")
+        throw TavoError(QStringLiteral("%1 行目の %2「%3」は数値ではありません｡")
                             .arg(QString::number(row + 1), field,
                                  text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : QStringLiteral("NULL")));
     }
@@ -190,19 +190,19 @@ double TQuery::fieldAsFloat(int col) const { return asNumber(value(FRow, col), F
 double TQuery::WalkRow::asFloat(int col) const
 {
     if (col < 0 || col >= FFields.size())
-        throw TavoError(QStringLiteral("%1 行目の %2 列目はありません").arg(FNumber + 1).arg(col + 1));
+        throw TavoError(QStringLiteral("%1 行目の %2 列目はありません｡").arg(FNumber + 1).arg(col + 1));
     return asNumber(FStatement.columnText(col), FNumber, FFields[col]);
 }
 
 void TQuery::walk(const std::function<void(const WalkRow &)> &row) const
 {
     if (!FOpen)
-        throw TavoError(QStringLiteral("データが開かれていません"));
+        throw TavoError(QStringLiteral("ﾃﾞｰﾀが開かれていません｡"));
     TStatement statement(FConnection, FText);
     WalkRow current(statement, FFields);
     for (; statement.step(); ++current.FNumber) {
         if (current.FNumber == std::numeric_limits<int>::max())
-            throw TavoError(QStringLiteral("行が多すぎます"));
+            throw TavoError(QStringLiteral("行が多すぎます｡"));
         row(current);
     }
 }

@@ -2,6 +2,7 @@
 #include "common/TavoError.h"
 
 #include <algorithm>
+#include <cmath>
 
 std::vector<Sample> encodeRows(std::span<const ObservationRow> rows)
 {
@@ -20,7 +21,7 @@ std::unique_ptr<TVelFann> createForecastNetwork(std::optional<unsigned> seed)
 int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount)
 {
     if (sampleCount > 0 && samples.empty())
-        throw TavoError(QStringLiteral("学習するデータがありません"));
+        throw TavoError(QStringLiteral("学習するﾃﾞｰﾀがありません｡"));
     int row = 0;
     for (int epoch = 1; epoch <= kTrainingPasses; ++epoch) {
         row = 0;
@@ -91,4 +92,13 @@ QString datePattern(const QLocale &locale)
 QString forecastTitle(QDate from, const QLocale &locale)
 {
     return locale.toString(from, datePattern(locale)) + QStringLiteral("～1年間の最高気温予想");
+}
+
+QString dayValueText(QDate day, double temperature, const QLocale &locale)
+{
+    double tenths = std::round(temperature * 10) / 10;
+    if (tenths == 0)
+        tenths = 0; // not -0.0
+    return locale.toString(day, datePattern(locale)) + QLatin1Char(' ')
+        + locale.toString(tenths, 'f', 1) + QStringLiteral("℃");
 }

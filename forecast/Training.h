@@ -79,3 +79,7 @@ QString datePattern(const QLocale &locale);
 
 // The chart title of a forecast from `from`: "2024/08/15～1年間の最高気温予想".
 QString forecastTitle(QDate from, const QLocale &locale);
+
+// One day of a forecast as the chart's tooltip gives it: "2027/03/14 12.3℃",
+// the date as in the title, the temperature to a tenth (never "-0.0").
+QString dayValueText(QDate day, double temperature, const QLocale &locale);

@@ -145,11 +145,11 @@ QStringList trainingFigures(const TrainingCheck &check)
     QStringList lines;
     if (check.rows == 0)
         return lines;
-    lines << QStringLiteral("記録: %1～%2 の %3件（平年値からのばらつき %4℃）")
+    lines << QStringLiteral("記録: %1～%2 の %3件(平年値からのばらつき %4℃)")
                  .arg(dayText(n.first()), dayText(n.last()), countText(check.rows), degreesText(n.spread(), 2));
     lines << QStringLiteral("学習したﾃﾞｰﾀでの誤差: %1℃").arg(degreesText(check.networkRmse, 2));
     if (check.forecastFrom.isValid()) {
-        lines << QStringLiteral("%1からの予想と平年値の差: %2℃（%3日）､記録のない月: %4")
+        lines << QStringLiteral("%1からの予想と平年値の差: %2℃(%3日)､記録のない月: %4")
                      .arg(dayText(check.forecastFrom), degreesText(f.apartRmse, 2))
                      .arg(f.days)
                      .arg(f.missingMonths.empty() ? QStringLiteral("なし") : monthList(f.missingMonths));
@@ -170,14 +170,14 @@ QString trainingWarning(const TrainingCheck &check)
     if (missing)
         lines << QStringLiteral("ﾃﾞｰﾀには %1 の記録がなく､その月の予想には根拠がありません｡").arg(monthList(f.missingMonths));
     if (check.far) {
-        lines << QStringLiteral("ﾃﾞｰﾀは %1年～%2年 のもので､予想する %3年 から %4年 離れています｡")
+        lines << QStringLiteral("ﾃﾞｰﾀは %1年～%2年 のもので､予測する %3年 から %4年 離れています｡")
                      .arg(n.first().year())
                      .arg(n.last().year())
                      .arg(check.forecastFrom.year())
                      .arg(check.yearsAway);
     }
     if (f.days > 0) {
-        QString line = QStringLiteral("予想と平年値の差 %1℃（記録の日ごとのばらつき %2℃）")
+        QString line = QStringLiteral("予想と平年値の差 %1℃(記録の日ごとのばらつき %2℃)")
                            .arg(degreesText(f.apartRmse), degreesText(n.spread()));
         if (check.apart) {
             line += QStringLiteral("で､予想が平年値から大きく離れています｡最も離れている %1月は､予想の平均が %2℃ で､平年値は %3℃ です｡")
@@ -194,7 +194,7 @@ QString trainingWarning(const TrainingCheck &check)
     } else if (missing) {
         lines << QStringLiteral("%1 の記録も含む､1年を通したﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(monthList(f.missingMonths));
     } else if (check.far) {
-        lines << QStringLiteral("予想する年に近い最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(kAdvisedYears);
+        lines << QStringLiteral("予測する年に近い最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(kAdvisedYears);
     } else if (check.tooShort) {
         lines << QStringLiteral("最近の%1年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(kAdvisedYears);
     } else {

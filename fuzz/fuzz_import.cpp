@@ -281,9 +281,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(message.contains(QStringLiteral("は UTF-%1 で保存されていて読み込めません").arg(want.wide * 8)),
                   "UTF-16 or UTF-32 not named");
         } else if (want.page) {
-            check(message.contains(QStringLiteral("は CSV ではなく Web ページ（HTML）です")), "the web page not named");
+            check(message.contains(QStringLiteral("は CSV ではなく Web ﾍﾟｰｼﾞ(HTML)です")), "the web page not named");
         } else if (want.notMaximum) {
-            check(message.contains(QStringLiteral("は日最高気温のデータではありません")), "the element not named");
+            check(message.contains(QStringLiteral("は日最高気温のﾃﾞｰﾀではありません")), "the element not named");
         } else if (want.badLine != 0) {
             check(message.contains(QStringLiteral("の %1 行目を読み込めません").arg(want.badLine)), "the error names the wrong line");
         } else if (want.repeated != 0) {
@@ -291,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                   "the error does not name both lines of the repeated day");
         } else {
             check(want.rows.empty(), "the import failed on a file with records and without a bad line");
-            check(message.contains(QStringLiteral("データの行が見つかりません（全 %1 行）").arg(want.lines)),
+            check(message.contains(QStringLiteral("ﾃﾞｰﾀの行が見つかりません(全 %1 行)").arg(want.lines)),
                   "the error does not say that no data line was found in so many lines");
         }
         check(tableRows(dm) == rowsBefore, "a failed import changed the table");

@@ -24,14 +24,14 @@ std::int32_t checkedMul(std::int32_t a, std::int32_t b)
 {
     std::int32_t r = 0;
     if (qMulOverflow(a, b, &r))
-        throw TavoError(QStringLiteral("図の大きさが大きすぎます"));
+        throw TavoError(QStringLiteral("図の大きさが大きすぎます｡"));
     return r;
 }
 
 std::int32_t toInt32(std::uint32_t v)
 {
     if (v > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
-        throw TavoError(QStringLiteral("ニューロン数が大きすぎます"));
+        throw TavoError(QStringLiteral("ﾆｭｰﾛﾝ数が大きすぎます｡"));
     return static_cast<std::int32_t>(v);
 }
 
@@ -40,7 +40,7 @@ std::int32_t truncatedWeight(float weight)
 {
     const double t = std::trunc(static_cast<double>(weight));
     if (!(t >= std::numeric_limits<std::int32_t>::min() && t <= std::numeric_limits<std::int32_t>::max()))
-        throw TavoRangeError(QStringLiteral("重み %1 が描画できる範囲を超えています").arg(weight));
+        throw TavoRangeError(QStringLiteral("重み %1 が描画できる範囲を超えています｡").arg(weight));
     return static_cast<std::int32_t>(t);
 }
 
@@ -49,7 +49,7 @@ std::int32_t truncatedWeight(float weight)
 std::vector<TNeuron> neuronGrid(std::span<const std::uint32_t> NeuronNums, std::span<const std::uint32_t> BiasNums)
 {
     if (BiasNums.size() != NeuronNums.size())
-        throw TavoRangeError(QStringLiteral("レイヤー配列とバイアス配列の長さが違います"));
+        throw TavoRangeError(QStringLiteral("レイヤー配列とﾊﾞｲｱｽ配列の長さが違います｡"));
     std::vector<TNeuron> neurons;
     for (std::size_t i = 0; i < NeuronNums.size(); ++i) {
         const std::int32_t row = toInt32(static_cast<std::uint32_t>(i));
@@ -60,7 +60,7 @@ std::vector<TNeuron> neuronGrid(std::span<const std::uint32_t> NeuronNums, std::
         std::int32_t x = 0;
         for (std::int32_t j = 0; j < bias; ++j) {
             if (qAddOverflow(regular, j, &x))
-                throw TavoError(QStringLiteral("ニューロン数が大きすぎます"));
+                throw TavoError(QStringLiteral("ﾆｭｰﾛﾝ数が大きすぎます｡"));
             neurons.push_back({x, row, true});
         }
     }
@@ -71,7 +71,7 @@ void TVelFann::CreateNeuronBmp(QImage &bmp)
 {
     const std::uint32_t total = GetTotalConnections();
     if (total == 0)
-        throw TavoRangeError(QStringLiteral("接続のないネットワークは描画できません"));
+        throw TavoRangeError(QStringLiteral("接続のないﾈｯﾄﾜｰｸは描画できません｡"));
     std::vector<TFann_Connection> Connections(total);
     GetConnectionArray(Connections);
 
@@ -102,11 +102,11 @@ void TVelFann::CreateNeuronBmp(QImage &bmp)
     pen.setJoinStyle(Qt::RoundJoin);
     for (const TFann_Connection &c : Connections) {
         if (c.from_neuron >= Neurons.size() || c.to_neuron >= Neurons.size())
-            throw TavoRangeError(QStringLiteral("接続 %1→%2 のニューロンがありません").arg(c.from_neuron).arg(c.to_neuron));
+            throw TavoRangeError(QStringLiteral("接続 %1→%2 のﾆｭｰﾛﾝがありません｡").arg(c.from_neuron).arg(c.to_neuron));
         std::int32_t ConWeight = truncatedWeight(c.weight);
         const QColor ConColor = ConWeight > 0 ? kPositive : kOtherWeight;
         if (ConWeight == std::numeric_limits<std::int32_t>::min())
-            throw TavoError(QStringLiteral("重み %1 が描画できる範囲を超えています").arg(c.weight));
+            throw TavoError(QStringLiteral("重み %1 が描画できる範囲を超えています｡").arg(c.weight));
         ConWeight = std::abs(ConWeight);
         if (ConWeight == 0)
             ConWeight = 1;

@@ -35,7 +35,7 @@ QByteArray narrowName(const QString &fileName) { return QFile::encodeName(fileNa
 void requireCount(std::size_t have, std::size_t need, const char *what)
 {
     if (have < need) {
-        throw TavoRangeError(QStringLiteral("%1の要素数が足りません（%2 個必要、%3 個）")
+        throw TavoRangeError(QStringLiteral("%1の要素数が足りません(%2 個必要､%3 個)｡")
                                  .arg(QString::fromUtf8(what))
                                  .arg(need)
                                  .arg(have));
@@ -54,7 +54,7 @@ TVelFann::TVelFann(std::span<const std::uint32_t> NeuronNumInLayer, float Connec
     for (std::size_t i = 0; i < NeuronNumInLayer.size(); ++i) {
         if (NeuronNumInLayer[i] == 0) {
             throw TavoError(
-                QStringLiteral("レイヤーのニューロン数は1以上が必要です（第%1レイヤーが0です）").arg(i + 1));
+                QStringLiteral("レイヤーのﾆｭｰﾛﾝ数は1以上が必要です(第%1レイヤーが0です)｡").arg(i + 1));
         }
     }
 
@@ -72,7 +72,7 @@ TVelFann::TVelFann(std::span<const std::uint32_t> NeuronNumInLayer, float Connec
     else
         FFann = fann_create_standard_array(numLayers, sizes.data());
     if (!FFann)
-        throw TavoError(QStringLiteral("ネットワークを作成できません（メモリ不足）"));
+        throw TavoError(QStringLiteral("ﾒﾓﾘが足りないため､ﾈｯﾄﾜｰｸを作成できません｡"));
 
     cacheSizes();
     if (Seed)
@@ -103,7 +103,7 @@ TVelFann::~TVelFann()
 fann *TVelFann::net() const
 {
     if (!FFann)
-        throw TavoError(QStringLiteral("ネットワークがありません"));
+        throw TavoError(QStringLiteral("ﾈｯﾄﾜｰｸがありません｡"));
     return FFann;
 }
 
@@ -164,8 +164,8 @@ void TVelFann::TrainOnFile(const QString &FileName, std::uint32_t MaxEpochs, flo
     // trained, so the file is checked first: its header, then a full read.
     const QFileInfo info(FileName);
     if (!info.exists())
-        throw TavoError(QStringLiteral("学習データファイル「%1」がありません").arg(FileName));
-    const QString unreadable = QStringLiteral("学習データファイル「%1」を読み込めません").arg(FileName);
+        throw TavoError(QStringLiteral("学習ﾃﾞｰﾀﾌｧｲﾙ「%1」がありません｡").arg(FileName));
+    const QString unreadable = QStringLiteral("学習ﾃﾞｰﾀﾌｧｲﾙ「%1」を読み込めません｡").arg(FileName);
     if (!info.isFile()) // a folder, a device or a pipe
         throw TavoError(unreadable);
 
@@ -184,7 +184,7 @@ void TVelFann::TrainOnFile(const QString &FileName, std::uint32_t MaxEpochs, flo
     if (!ok || numInput > UINT32_MAX || numOutput > UINT32_MAX)
         throw TavoError(unreadable);
     if (numInput != FNumInput || numOutput != FNumOutput) {
-        throw TavoError(QStringLiteral("学習データファイル「%1」は入力 %2 個・出力 %3 個ですが、ネットワークは入力 %4 個・出力 %5 個です")
+        throw TavoError(QStringLiteral("学習ﾃﾞｰﾀﾌｧｲﾙ「%1」は入力 %2 個・出力 %3 個ですが､ﾈｯﾄﾜｰｸは入力 %4 個・出力 %5 個です｡")
                             .arg(FileName)
                             .arg(numInput)
                             .arg(numOutput)
@@ -222,7 +222,7 @@ void TVelFann::Run(std::span<const float> Inputs, std::span<float> Outputs)
 void TVelFann::SaveToFile(const QString &FileName)
 {
     if (fann_save(net(), narrowName(FileName).constData()) != 0)
-        throw TavoError(QStringLiteral("ネットワークファイル「%1」に保存できません").arg(FileName));
+        throw TavoError(QStringLiteral("ﾈｯﾄﾜｰｸﾌｧｲﾙ「%1」に保存できません｡").arg(FileName));
 }
 
 void TVelFann::LoadFromFile(const QString &Filename)
@@ -234,10 +234,10 @@ void TVelFann::LoadFromFile(const QString &Filename)
     }
     // FANN only prints its complaint; make the failure an error that names the file.
     if (!QFileInfo(Filename).isFile())
-        throw TavoError(QStringLiteral("ネットワークファイル「%1」がありません").arg(Filename));
+        throw TavoError(QStringLiteral("ﾈｯﾄﾜｰｸﾌｧｲﾙ「%1」がありません｡").arg(Filename));
     FFann = fann_create_from_file(narrowName(Filename).constData());
     if (!FFann)
-        throw TavoError(QStringLiteral("ネットワークファイル「%1」を読み込めません").arg(Filename));
+        throw TavoError(QStringLiteral("ﾈｯﾄﾜｰｸﾌｧｲﾙ「%1」を読み込めません｡").arg(Filename));
     cacheSizes();
 }
 
@@ -262,7 +262,7 @@ void TVelFann::GetLayerArray(std::span<std::uint32_t> pc)
 void TVelFann::GetBiasArray(std::span<std::uint32_t> pc)
 {
     fann *ann = net();
-    requireCount(pc.size(), fann_get_num_layers(ann), "バイアス配列");
+    requireCount(pc.size(), fann_get_num_layers(ann), "ﾊﾞｲｱｽ配列");
     fann_get_bias_array(ann, pc.data());
 }
 

@@ -25,7 +25,7 @@ foreach(display "" ":4711")
             TMPDIR=${SCRATCH} ${env} ${BINARY}
     RESULT_VARIABLE status ERROR_VARIABLE err OUTPUT_VARIABLE out TIMEOUT 60)
   foreach(expected "xvfb-run -a ${BINARY}"
-                   "表示先（ディスプレイ）がありません。")
+                   "表示先(ﾃﾞｨｽﾌﾟﾚｲ)がありません｡")
     string(FIND "${err}" "${expected}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "DISPLAY='${display}': no line '${expected}' in:\n${err}")

@@ -91,19 +91,19 @@ inline QList<RefusedFile> refusedFileCases()
     };
 
     // No data line: all that is there was skipped.
-    add("empty file", {}, {"にデータの行が見つかりません（全 0 行）\nファイルが空です"});
-    const QString noDate = QStringLiteral("日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です");
-    add("header only", header, {"にデータの行が見つかりません（全 6 行）\n" + noDate});
-    add("two lines of text", "a\r\nb\r\n", {"（全 2 行）\n" + noDate});
-    add("numbers only, LF, no last line end", "1\n2\n3\n4\n5\n6", {"（全 6 行）\n" + noDate});
-    add("blank lines only", header + "\r\n  \r\n", {"（全 8 行）\n" + noDate});
-    add("blank lines after the first day", "2024/7/1,,0,1\r\n\r\n  \r\n", {"（全 3 行）\n1 行目から後は欠測 1件・空行 2行だけです"});
+    add("empty file", {}, {"にﾃﾞｰﾀの行が見つかりません(全 0 行)｡\nﾌｧｲﾙが空です｡"});
+    const QString noDate = QStringLiteral("日付で始まる行がありません｡日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です｡");
+    add("header only", header, {"にﾃﾞｰﾀの行が見つかりません(全 6 行)｡\n" + noDate});
+    add("two lines of text", "a\r\nb\r\n", {"(全 2 行)｡\n" + noDate});
+    add("numbers only, LF, no last line end", "1\n2\n3\n4\n5\n6", {"(全 6 行)｡\n" + noDate});
+    add("blank lines only", header + "\r\n  \r\n", {"(全 8 行)｡\n" + noDate});
+    add("blank lines after the first day", "2024/7/1,,0,1\r\n\r\n  \r\n", {"(全 3 行)｡\n1 行目から後は欠測 1件・空行 2行だけです｡"});
     add("every temperature missing", header + "2024/7/1,,0,1\r\n2024/7/2,,0,1\r\n2024/7/3,,0,1\r\n",
-        {"（全 9 行）\n7 行目から後は欠測 3件だけです"});
-    add("missing and blank", header + "2024/7/1,,0,1\r\n\r\n2024/7/3,,0,1", {"（全 9 行）\n7 行目から後は欠測 2件・空行 1行だけです"});
+        {"(全 9 行)｡\n7 行目から後は欠測 3件だけです｡"});
+    add("missing and blank", header + "2024/7/1,,0,1\r\n\r\n2024/7/3,,0,1", {"(全 9 行)｡\n7 行目から後は欠測 2件・空行 1行だけです｡"});
     // Old Mac line ends: the whole file is one header line.
     add("CR-only line ends", QByteArray(header).replace("\r\n", "\r") + "2024/7/1,29.4,8,1\r2024/7/2,31.4,8,1\r",
-        {"（全 1 行）\n行末が CR だけです。行は LF か CRLF で区切られている必要があります"});
+        {"(全 1 行)｡\n行末が CR だけです｡行は LF か CRLF で区切られている必要があります｡"});
     // Header lines with CRLF, days with CR alone: one line holding every day.
     add("CR-only line ends after the header", header + "2024/7/1,29.4,8,1\r2024/7/2,31.4,8,1\r2024/7/3,33.3,8,1\r\n",
         {"の 7 行目を読み込めません: 行の途中に CR があります", "「2024/7/1,29.4,8,1?2024/7/2,31.4,8,1?2024/7/3,33.3,8,1」"});
@@ -118,11 +118,11 @@ inline QList<RefusedFile> refusedFileCases()
     QByteArray garbage(64 * 1024, Qt::Uninitialized);
     QRandomGenerator random(20240701);
     random.fillRange(reinterpret_cast<quint32 *>(garbage.data()), garbage.size() / 4);
-    add("binary garbage", header + garbage, {"にデータの行が見つかりません"});
+    add("binary garbage", header + garbage, {"にﾃﾞｰﾀの行が見つかりません"});
     add("binary garbage after a day", header + day + garbage, {"の 8 行目を読み込めません"});
     add("NUL inside a temperature", header + QByteArray("2024/7/1,29\0.4,8,1\r\n", 19),
         {"の 7 行目を読み込めません: 最高気温が数値ではありません", "「2024/7/1,29?.4,8,1」"});
-    add("NUL bytes only", header + QByteArray(4096, '\0'), {"（全 7 行）\n" + noDate});
+    add("NUL bytes only", header + QByteArray(4096, '\0'), {"(全 7 行)｡\n" + noDate});
 
     const QString text = QStringLiteral("ダウンロードした時刻：2024/07/22\r\n\r\n,東京\r\n年月日,最高気温\r\n,\r\n,品質\r\n") +
                          QString::fromLatin1(day);
@@ -131,8 +131,8 @@ inline QList<RefusedFile> refusedFileCases()
         utf16le += char(c.unicode() & 0xff), utf16le += char(c.unicode() >> 8);
         utf16be += char(c.unicode() >> 8), utf16be += char(c.unicode() & 0xff);
     }
-    const QString utf16 = QStringLiteral("」は UTF-16 で保存されていて読み込めません\n"
-                                         "気象庁からダウンロードしたままのファイルを使うか、文字コードを Shift-JIS にして保存し直してください");
+    const QString utf16 = QStringLiteral("」は UTF-16 で保存されていて読み込めません｡\n"
+                                         "気象庁からﾀﾞｳﾝﾛｰﾄﾞしたままのﾌｧｲﾙを使うか､文字ｺｰﾄﾞを Shift-JIS にして保存し直してください｡");
     add("UTF-16LE", utf16le, {utf16});
     add("UTF-16BE", utf16be, {utf16});
     // Without a byte-order mark: NUL in every other byte of the ASCII text.
@@ -161,7 +161,7 @@ inline QList<RefusedFile> refusedFileCases()
 
     // Lines cut inside or right after the temperature (a download that
     // stopped early), and values no daily maximum can have.
-    const QString cut = QStringLiteral("行目を読み込めません: 最高気温の後に「,」がありません（行が途中で切れています）\n「%1」");
+    const QString cut = QStringLiteral("行目を読み込めません: 最高気温の後に「,」がありません(行が途中で切れています)｡\n「%1」");
     add("last line cut inside its temperature", header + day + "2024/12/31,2", {"の 8 " + cut.arg("2024/12/31,2")});
     add("last line cut after its temperature", header + day + "2024/12/31,23.4\r\n",
         {"の 8 " + cut.arg("2024/12/31,23.4")});
@@ -170,19 +170,19 @@ inline QList<RefusedFile> refusedFileCases()
     // The header gives the maximum three columns: the value, its quality
     // flag and its homogeneity number.
     add("cut before the homogeneity number", header + day + "2024/7/2,31.4,8",
-        {"の 8 行目を読み込めません: 最高気温の後の列が足りません（行が途中で切れています）\n「2024/7/2,31.4,8」"});
+        {"の 8 行目を読み込めません: 最高気温の後の列が足りません(行が途中で切れています)｡\n「2024/7/2,31.4,8」"});
     add("quality flag the agency never writes", header + day + "2024/7/2,31.4,9,1\r\n",
-        {"の 8 行目を読み込めません: 品質情報「9」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません\n「2024/7/2,31.4,9,1」"});
+        {"の 8 行目を読み込めません: 品質情報「9」が気象庁の値(8, 5, 4, 2, 1, 0)ではありません｡\n「2024/7/2,31.4,9,1」"});
     add("quality flag missing", header + "2024/7/1,29.4,,1\r\n", {"の 7 行目を読み込めません: 品質情報「」が"});
-    const QString range = QStringLiteral("行目を読み込めません: 最高気温 %1 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）\n「%2」");
+    const QString range = QStringLiteral("行目を読み込めません: 最高気温 %1 は日最高気温としてありえない値です(-90.0～60.0℃の範囲外)｡\n「%2」");
     add("9999.9 among good years", header + goodLines(3650, 2010) + "2020/1/1,9999.9,8,1\r\n" + goodLines(10, 2021),
         {"の 3657 " + range.arg("9999.9", "2020/1/1,9999.9,8,1")});
     add("just above 60 degrees", header + "2024/7/1,60.1,8,1\r\n", {"の 7 " + range.arg("60.1", "2024/7/1,60.1,8,1")});
     add("just below -90 degrees", header + "2024/7/1,-90.1,8,1\r\n", {"の 7 " + range.arg("-90.1", "2024/7/1,-90.1,8,1")});
 
     // The agency's header says which element the first value column holds.
-    const QString notMaximum = QStringLiteral("」は日最高気温のデータではありません。4 行目の見出しでは、最初の値の列の項目が「%1」です\n"
-                                              "気象庁のページで項目に「日最高気温」だけを選んでダウンロードしてください");
+    const QString notMaximum = QStringLiteral("」は日最高気温のﾃﾞｰﾀではありません｡4 行目の見出しでは､最初の値の列の項目が「%1」です｡\n"
+                                              "気象庁のﾍﾟｰｼﾞで項目に「日最高気温」だけを選んでﾀﾞｳﾝﾛｰﾄﾞしてください｡");
     add("mean temperature before the maximum",
         agencyHeader(QStringLiteral(",東京,東京,東京,東京,東京,東京"),
                      QStringLiteral("年月日,平均気温(℃),平均気温(℃),平均気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)")) +
@@ -200,14 +200,14 @@ inline QList<RefusedFile> refusedFileCases()
         {notMaximum.arg("平均気温")});
     add("10 MB line without line end", header + "2024/7/1," + QByteArray(10 << 20, '7'),
         {"の 7 行目を読み込めません", QStringLiteral("「2024/7/1,%1…」").arg(QString(51, QLatin1Char('7')))});
-    add("10 MB of text without a date", header + QByteArray(10 << 20, '7'), {"（全 7 行）\n" + noDate});
+    add("10 MB of text without a date", header + QByteArray(10 << 20, '7'), {"(全 7 行)｡\n" + noDate});
 
     // Lines quoted as the text they are, in the file's encoding.
     add("a second header inside the days (two downloads joined)", header + day + header + "2024/7/2,31.4,8,1\r\n",
-        {"の 8 行目を読み込めません: 「年/月/日,最高気温,…」または「年,月,日,最高気温,…」の形ではありません\n"
+        {"の 8 行目を読み込めません: 「年/月/日,最高気温,…」または「年,月,日,最高気温,…」の形ではありません｡\n"
          "「ダウンロードした時刻：2026/07/22 21:05:15」"});
     add("kanji in a temperature", header + day + shiftJis(QStringLiteral("2024/7/2,欠測,1,1\r\n")),
-        {"の 8 行目を読み込めません: 最高気温が数値ではありません（例: 9.8, -1.5, 12）\n「2024/7/2,欠測,1,1」"});
+        {"の 8 行目を読み込めません: 最高気温が数値ではありません(例: 9.8, -1.5, 12)｡\n「2024/7/2,欠測,1,1」"});
     add("bytes of no character", header + day + "2024/7/2,\x93\x8c\x80\xff,8,1\r\n", {"\n「2024/7/2,東??,8,1」"});
     add("kanji in a temperature, UTF-8 file",
         QStringLiteral("年月日,最高気温(℃),最高気温(℃),最高気温(℃)\r\n2024/7/1,29.4,8,1\r\n2024/7/2,欠測,1,1\r\n").toUtf8(),
@@ -216,18 +216,18 @@ inline QList<RefusedFile> refusedFileCases()
     // One day, one line: two downloads joined, or a file edited by hand.
     add("the same day twice", header + dataLines(QDate(2024, 1, 1), 10, [](int) { return 5; }) +
                                   dataLines(QDate(2024, 1, 8), 10, [](int) { return 6; }),
-        {"の 14 行目と 17 行目が同じ日付（2024/1/8）です。2 つのダウンロードをつないだか、手で編集したファイルのようです。"
-         "1 日 1 行のファイルを気象庁のページからダウンロードし直してください"});
+        {"の 14 行目と 17 行目が同じ日付(2024/1/8)です｡2 つのﾀﾞｳﾝﾛｰﾄﾞをつないだか､手で編集したﾌｧｲﾙのようです｡"
+         "1 日 1 行のﾌｧｲﾙを気象庁のﾍﾟｰｼﾞからﾀﾞｳﾝﾛｰﾄﾞし直してください｡"});
     add("the same day twice, decades apart", header + "2000/1/1,5.0,8,1\r\n1950/6/1,25.0,8,1\r\n2050/12/31,9.0,8,1\r\n"
                                                   "1950/6/1,25.0,8,1\r\n",
-        {"の 8 行目と 10 行目が同じ日付（1950/6/1）です"});
+        {"の 8 行目と 10 行目が同じ日付(1950/6/1)です"});
     add("the same day twice, once missing", header + "2024/7/1,,1,1\r\n" + goodLines(3) + "2024/07/01,29.4,8,1\r\n",
-        {"の 7 行目と 11 行目が同じ日付（2024/7/1）です"});
+        {"の 7 行目と 11 行目が同じ日付(2024/7/1)です"});
 
     // What a server sends instead of the data: quoted by what it says.
-    const QString page = QStringLiteral("」は CSV ではなく Web ページ（HTML）です%1\n"
-                                        "データの代わりに返されたページです。気象庁のページで地点・項目・期間を選び直して、"
-                                        "ダウンロードし直してください");
+    const QString page = QStringLiteral("」は CSV ではなく Web ﾍﾟｰｼﾞ(HTML)です%1｡\n"
+                                        "ﾃﾞｰﾀの代わりに返されたﾍﾟｰｼﾞです｡気象庁のﾍﾟｰｼﾞで地点・項目・期間を選び直して､"
+                                        "ﾀﾞｳﾝﾛｰﾄﾞし直してください｡");
     add("web page with a title",
         QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<title>選択要素が多すぎます</title>\n</head>\n<body>\n<p>1</p>\n<p>2</p>\n<p>3</p>\n"
@@ -239,7 +239,7 @@ inline QList<RefusedFile> refusedFileCases()
         {page.arg(QStringLiteral(": 「エラー 選択要素が多すぎます。」"))});
     add("web page without words", "<html><body></body></html>", {page.arg(QString())});
 
-    add("quoted fields", header + "\"2024/7/1\",\"29.4\",\"8\",\"1\"\r\n", {"（全 7 行）\n" + noDate});
+    add("quoted fields", header + "\"2024/7/1\",\"29.4\",\"8\",\"1\"\r\n", {"(全 7 行)｡\n" + noDate});
     add("quote and SQL after good lines", header + goodLines(3) + "2023/1/5,9.8'); delete from tavo; --,8\r\n",
         {"10 行目", "9.8'); delete from tavo"});
     add("SQL in the year", header + day + "'; drop table tavo; --/7/1,29.4,8,1\r\n", {"8 行目", "drop table"});
@@ -247,7 +247,7 @@ inline QList<RefusedFile> refusedFileCases()
     add("SQL in the day", header + day + "2024/7/1' or '1'='1,29.4,8,1\r\n", {"8 行目", "or '1'='1"});
     add("SQL in the temperature", header + "2024/7/1,29.4'); drop table tavo; --,8,1\r\n", {"7 行目"});
     add("semicolons as separators", header + day + "2024;7;1;29.4;8;1\r\n", {"8 行目", "2024;7;1"});
-    add("semicolons only", header + "2024;7;1;29.4;8;1\r\n", {"（全 7 行）\n" + noDate});
+    add("semicolons only", header + "2024;7;1;29.4;8;1\r\n", {"(全 7 行)｡\n" + noDate});
 
     add("30 February", header + day + "2023/2/30,9.8,8,1\r\n", {"8 行目", "2023/2/30"});
     add("month 13", header + "2023/13/1,9.8,8,1\r\n", {"7 行目", "2023/13/1"});

@@ -172,23 +172,23 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QStringList>("controls");
 
-        const QStringList bar{"Button 閉じる(C)", "Client ページ"};
+        const QStringList bar{"Button 閉じる(C)", "Client ﾍﾟｰｼﾞ"};
         const auto tabs = [](const QString &current) {
             return QStringList{"PageTabList " + current, "PageTab 気温予測", "PageTab ﾌﾞﾗｳｻﾞ", "PageTab 読込ﾃﾞｰﾀ"};
         };
         QTest::newRow("気温予測") << 0
-                                  << bar + QStringList{"Graphic 学習したネットワークの図",
+                                  << bar + QStringList{"Graphic 学習したﾈｯﾄﾜｰｸの図",
                                                        "StaticText 翌日から1年間の最高気温を予測します",
                                                        "Button ﾃﾞｰﾀ取得", "Button 学習", "Button 気温予測",
-                                                       "Chart 最高気温予想のグラフ", "Button ﾃﾞｰﾀ読込"}
+                                                       "Chart 最高気温予想のｸﾞﾗﾌ", "Button ﾃﾞｰﾀ読込"}
                 + tabs("気温予測");
-        QTest::newRow("ﾌﾞﾗｳｻﾞ") << 1 << bar + QStringList{"EditableText アドレス", "Client ブラウザ"} + tabs("ﾌﾞﾗｳｻﾞ");
+        QTest::newRow("ﾌﾞﾗｳｻﾞ") << 1 << bar + QStringList{"EditableText ｱﾄﾞﾚｽ", "Client ﾌﾞﾗｳｻﾞ"} + tabs("ﾌﾞﾗｳｻﾞ");
         QTest::newRow("読込ﾃﾞｰﾀ") << 2
                                   << bar + QStringList{"StaticText 最高気温", "StaticText 最高気温 c01mxL2",
                                                        "StaticText (最高気温の)最低気温",
                                                        "StaticText (最高気温の)最低気温 c02mnL2",
                                                        "StaticText 件数", "StaticText 件数 c03knL2",
-                                                       "Table 読み込んだデータ", "ColumnHeader CNT",
+                                                       "Table 読み込んだﾃﾞｰﾀ", "ColumnHeader CNT",
                                                        "ColumnHeader 年", "ColumnHeader 月", "ColumnHeader 日",
                                                        "ColumnHeader 最高気温", "ColumnHeader 摘要"}
                 + tabs("読込ﾃﾞｰﾀ");
@@ -228,7 +228,7 @@ private slots:
         QAccessibleInterface *chart = QAccessible::queryAccessibleInterface(form->a05cht);
         QVERIFY(chart);
         QCOMPARE(chart->role(), QAccessible::Chart);
-        QCOMPARE(chart->text(QAccessible::Name), QStringLiteral("最高気温予想のグラフ"));
+        QCOMPARE(chart->text(QAccessible::Name), QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
         QCOMPARE(chart->childCount(), 0);
         QCOMPARE(chart->text(QAccessible::Description), QString()); // nothing forecast yet
 
@@ -238,18 +238,18 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
 
         QCOMPARE(chart->role(), QAccessible::Chart);
-        QCOMPARE(chart->text(QAccessible::Name), QStringLiteral("最高気温予想のグラフ"));
+        QCOMPARE(chart->text(QAccessible::Name), QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
         // The range is that of the drawn curve, to a tenth of a degree.
         const QList<QPointF> points = form->Series1->points();
         QCOMPARE(points.size(), 366);
         const auto [low, high] = std::minmax_element(points.begin(), points.end(),
                                                      [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
         const QString description = chart->text(QAccessible::Description);
-        QVERIFY2(description.startsWith(QStringLiteral("2024/08/15～2025/08/15の最高気温予想、%1℃～%2℃。")
+        QVERIFY2(description.startsWith(QStringLiteral("2024/08/15～2025/08/15の最高気温予想､%1℃～%2℃｡")
                                             .arg(QString::number(low->y(), 'f', 1), QString::number(high->y(), 'f', 1))),
                  qPrintable(description));
         // And what lies behind the curve: the records' normal and their range.
-        QVERIFY2(description.contains(QStringLiteral("背景に平年値（記録の平均）（破線）と平年の範囲（網掛け、記録の10～90%）")),
+        QVERIFY2(description.contains(QStringLiteral("背景に平年値(記録の平均)(破線)と平年の範囲(網掛け､記録の10～90%)")),
                  qPrintable(description));
     }
 
@@ -299,7 +299,7 @@ private slots:
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(form->cdg);
         QVERIFY(grid);
         QCOMPARE(grid->role(), QAccessible::Table);
-        QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("読み込んだデータ"));
+        QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("読み込んだﾃﾞｰﾀ"));
         QAccessibleTableInterface *table = grid->tableInterface();
         QVERIFY(table);
         QCOMPARE(table->rowCount(), 5);

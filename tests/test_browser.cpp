@@ -180,7 +180,7 @@ void TestBrowser::rejectsAddress_data()
         << QStringLiteral("127.0.0.1:8765/obsdl.html") << QStringLiteral("「http://127.0.0.1:8765/obsdl.html」");
     QTest::newRow("numeric host without scheme")
         << QStringLiteral("127.0.0.1/obsdl.html") << QStringLiteral("「http://127.0.0.1/obsdl.html」");
-    QTest::newRow("web scheme without host") << QStringLiteral("http://") << QStringLiteral("ホスト");
+    QTest::newRow("web scheme without host") << QStringLiteral("http://") << QStringLiteral("ﾎｽﾄ");
     // Schemes the engine opens no page for: it stays on the page it shows.
     QTest::newRow("unknown scheme") << QStringLiteral("foo:bar") << QStringLiteral("「foo:」");
     QTest::newRow("mail address") << QStringLiteral("mailto:tavo@example.com") << QStringLiteral("「mailto:」");
@@ -246,7 +246,7 @@ void TestBrowser::refusesEngineWithoutSharedMemory()
             QFAIL("the engine was started");
         } catch (const TavoError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("「/dev/shm」")), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("ブラウザ以外の機能はこのまま使えます。")),
+            QVERIFY2(e.message().contains(QStringLiteral("ﾌﾞﾗｳｻﾞ以外の機能はこのまま使えます｡")),
                      qPrintable(e.message()));
         }
         QVERIFY(!host.isLoaded());
@@ -328,13 +328,13 @@ void TestBrowser::download_data()
     // The agency's form: the engine's own retry gets a page of 31 bytes,
     // complete as far as the engine can tell.
     QTest::newRow("cut, the engine's retry answered with a page")
-        << "/form.html" << "data.csv" << old << none << false << QStringLiteral("%1 / 14,630 バイトで途切れています").arg(
+        << "/form.html" << "data.csv" << old << none << false << QStringLiteral("%1 / 14,630 ﾊﾞｲﾄで途切れています").arg(
                QLocale(QLocale::Japanese).toString(14630 * 2 / 5))
         << QStringList{"data.csv"};
     QTest::newRow("cut under another name, the retry answered with a page")
         << "/form.html" << "sub/tokyo.csv" << QByteArray() << none << false << cut << QStringList{"sub"};
     QTest::newRow("server error")
-        << "/server-error.html" << "data.csv" << old << none << false << QStringLiteral("サーバーでエラーが起きました")
+        << "/server-error.html" << "data.csv" << old << none << false << QStringLiteral("ｻｰﾊﾞでｴﾗｰが発生しました")
         << QStringList{"data.csv"};
     // A download's temporary name carries its writer, "<pid>-<host>-<8 hex>"
     // (host: the first 8 hex digits of the SHA-1 of the machine's name).
@@ -463,7 +463,7 @@ void TestBrowser::progressAndCancel()
 
     host.navigate(FServer.url(QStringLiteral("/held.html")));
     // 40 % of the fixture's 14,630 bytes.
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("「data.csv」をダウンロード中: 5,852 / 14,630 バイト（40%）"),
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("「data.csv」をﾀﾞｳﾝﾛｰﾄﾞ中: 5,852 / 14,630 ﾊﾞｲﾄ(40%)"),
                               30'000);
     QVERIFY(status->isVisible());
     QVERIFY(cancel->isVisible());
@@ -579,8 +579,8 @@ void TestBrowser::fullDiskKeepsOldFile()
 
     QCOMPARE(finished.at(0).at(1).toBool(), false);
     const QString error = finished.at(0).at(2).toString();
-    QVERIFY2(error.contains(QStringLiteral("保存先のディスクに空きがありません")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("元のファイルはそのままです")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("保存先のﾃﾞｨｽｸに空きがありません")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("元のﾌｧｲﾙはそのままです")), qPrintable(error));
     QCOMPARE(entries(mount), QStringList{"data.csv"});
     QFile kept(dir.filePath(QStringLiteral("data.csv")));
     QVERIFY(kept.open(QIODevice::ReadOnly));

@@ -109,9 +109,9 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
-    void enterOpensNothing();
     void rejectedAddressShowsError_data();
     void rejectedAddressShowsError();
+    void enterOpensTheAddress();
     void downloadToForecast();
     void refusedDownloadLeavesNoFile();
     void downloadNoticeNamesImportFile();
@@ -121,8 +121,10 @@ private slots:
     void lockedDataKeepsBoth_data();
     void lockedDataKeepsBoth();
     void closingDuringDownloadAsks();
+    void downloadsLeaveTheWindowsSize();
     void cancelByKeyFromPage();
     void tabOrderWithPage();
+    void tabKeysFromThePage();
 
 private:
     // Types the address as the user would and presses "ﾃﾞｰﾀ取得".
@@ -237,29 +239,11 @@ QStringList TestBrowserRoad::workEntries() const
                                      QDir::Name);
 }
 
-void TestBrowserRoad::enterOpensNothing()
-{
-    QVERIFY(!engineMapped());
-    const QString address = FServer.url(QStringLiteral("/plain.html"));
-    FForm->b02nvE->clear();
-    QTest::keyClicks(FForm->b02nvE, address);
-    QTest::keyClick(FForm->b02nvE, Qt::Key_Return);
-    QTest::keyClick(FForm->b02nvE, Qt::Key_Enter);
-    deliverPosted();
-
-    QVERIFY(!FForm->b01wbrow->isLoaded());
-    QVERIFY(!engineMapped());
-    QCOMPARE(FForm->pc->currentWidget(), FForm->ats);
-    QCOMPARE(FForm->b02nvE->text(), address);
-    QVERIFY(FBoxes->messages.isEmpty());
-    QVERIFY(FBoxes->errors.isEmpty());
-}
-
 void TestBrowserRoad::rejectedAddressShowsError_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("named");
-    QTest::newRow("empty") << QString() << QStringLiteral("アドレス");
+    QTest::newRow("empty") << QString() << QStringLiteral("ｱﾄﾞﾚｽ");
     QTest::newRow("unknown scheme") << QStringLiteral("foo:bar") << QStringLiteral("「foo:」");
 }
 
@@ -276,6 +260,23 @@ void TestBrowserRoad::rejectedAddressShowsError()
     QVERIFY(!FForm->b01wbrow->isLoaded());
     QVERIFY(!engineMapped());
     QVERIFY(FBoxes->messages.isEmpty());
+}
+
+// Enter in the address line opens what it holds, as ﾃﾞｰﾀ取得 does.
+void TestBrowserRoad::enterOpensTheAddress()
+{
+    const QString address = FServer.url(QStringLiteral("/plain.html"));
+    FForm->pc->setCurrentWidget(FForm->bts);
+    FForm->b02nvE->clear();
+    QTest::keyClicks(FForm->b02nvE, address);
+    QTest::keyClick(FForm->b02nvE, Qt::Key_Return);
+
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(address), 30'000);
+    QTRY_COMPARE(FServer.requestPaths("/plain.html").size(), 1);
+    QCOMPARE(FForm->pc->currentWidget(), FForm->bts);
+    QCOMPARE(FForm->b02nvE->text(), address);
+    QVERIFY(FBoxes->messages.isEmpty());
+    QVERIFY(FBoxes->errors.isEmpty());
 }
 
 void TestBrowserRoad::downloadToForecast()
@@ -304,14 +305,14 @@ void TestBrowserRoad::downloadToForecast()
     // Said once the file is complete: name, folder, size (the fixture's
     // 14,630 bytes) and what to do next.
     QTRY_COMPARE(FBoxes->messages,
-                 QStringList{QStringLiteral("ダウンロードが終わりました。\nファイル: data.csv\nフォルダー: %1\n"
-                                            "大きさ: 14,630 バイト\n期間: 2024/1/1～2025/12/31（731日）\n"
-                                            "「ﾃﾞｰﾀ読込」で読み込めます。")
+                 QStringList{QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞが終わりました｡\nﾌｧｲﾙ: data.csv\nﾌｫﾙﾀﾞ: %1\n"
+                                            "大きさ: 14,630 ﾊﾞｲﾄ\n期間: 2024/1/1～2025/12/31(731日)\n"
+                                            "「ﾃﾞｰﾀ読込」で読み込めます｡")
                                  .arg(QDir::toNativeSeparators(FWorkPath))});
     FBoxes->messages.clear();
 
     FForm->a07rdB->click();
-    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("731件  読込を終了しました\n期間: 2024/1/1～2025/12/31（731日）")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("731件  読込を終了しました\n期間: 2024/1/1～2025/12/31(731日)")});
     QCOMPARE(FForm->c03knL2->text(), QStringLiteral("731"));
     FForm->a02lnb->click();
     QVERIFY(FForm->network());
@@ -360,9 +361,9 @@ void TestBrowserRoad::downloadNoticeNamesImportFile()
     const QString folder = QDir::toNativeSeparators(QDir(FWorkPath).filePath(QStringLiteral("sub")));
     const QString imported = QDir::toNativeSeparators(QDir(FWorkPath).filePath(QStringLiteral("data.csv")));
     QTRY_COMPARE_WITH_TIMEOUT(FBoxes->messages,
-                              QStringList{QStringLiteral("ダウンロードが終わりました。\nファイル: tokyo.csv\n"
-                                                         "フォルダー: %1\n大きさ: 14,630 バイト\n"
-                                                         "「ﾃﾞｰﾀ読込」が読み込むのは「%2」です。")
+                              QStringList{QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞが終わりました｡\nﾌｧｲﾙ: tokyo.csv\n"
+                                                         "ﾌｫﾙﾀﾞ: %1\n大きさ: 14,630 ﾊﾞｲﾄ\n"
+                                                         "「ﾃﾞｰﾀ読込」が読み込むのは「%2」です｡")
                                               .arg(folder, imported)},
                               30'000);
     QVERIFY(FBoxes->errors.isEmpty());
@@ -375,11 +376,11 @@ void TestBrowserRoad::downloadCutAtLineEndShowsItsLastDay()
     BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     fetch(FServer.url(QStringLiteral("/short.html")));
     QTRY_COMPARE_WITH_TIMEOUT(FBoxes->messages.size(), 1, 30'000);
-    QVERIFY2(FBoxes->messages[0].endsWith(QStringLiteral("\n期間: 2024/1/1～2025/7/1（548日）\n「ﾃﾞｰﾀ読込」で読み込めます。")),
+    QVERIFY2(FBoxes->messages[0].endsWith(QStringLiteral("\n期間: 2024/1/1～2025/7/1(548日)\n「ﾃﾞｰﾀ読込」で読み込めます｡")),
              qPrintable(FBoxes->messages[0]));
     FBoxes->messages.clear();
     FForm->a07rdB->click();
-    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("548件  読込を終了しました\n期間: 2024/1/1～2025/7/1（548日）")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("548件  読込を終了しました\n期間: 2024/1/1～2025/7/1(548日)")});
     QVERIFY2(FBoxes->errors.isEmpty(), qPrintable(FBoxes->errors.join(QLatin1Char('\n'))));
 }
 
@@ -398,20 +399,20 @@ void TestBrowserRoad::refusedDownloadKeepsData_data()
     const QString dataFile = QStringLiteral("%1") + QDir::separator() + QStringLiteral("data.csv");
     const auto refused = [](const QString &target, bool existing) {
         return QStringList{
-            (existing ? QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」を置き換えていません。"
-                                       "元のファイルはそのままです。")
-                      : QStringLiteral("ダウンロードした内容は「ﾃﾞｰﾀ読込」で読み込めないため、「%1」として保存していません。"))
+            (existing ? QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容は「ﾃﾞｰﾀ読込」で読み込めないため､「%1」を置き換えていません｡"
+                                       "元のﾌｧｲﾙはそのままです｡")
+                      : QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容は「ﾃﾞｰﾀ読込」で読み込めないため､「%1」として保存していません｡"))
                 .arg(target),
-            QStringLiteral("サーバーが返したのは 81 バイトの HTML ページで、気象庁の CSV ではありません。"),
-            QStringLiteral("ダウンロードした内容"), QStringLiteral("ダウンロードした内容は残していません。")};
+            QStringLiteral("ｻｰﾊﾞが返したのは 81 ﾊﾞｲﾄの HTML ﾍﾟｰｼﾞで､気象庁の CSV ではありません｡"),
+            QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容"), QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容は残していません｡")};
     };
     const QString sep = QDir::separator();
     QTest::newRow("page that the import refuses")
         << "/page.html" << false << "data.csv" << true << refused(dataFile, true);
     QTest::newRow("cut, the engine's retry answered with a page")
         << "/form.html" << false << "data.csv" << true
-        << QStringList{QStringLiteral("「%1」へのダウンロードに失敗しました（通信が途中で切れました。5,852 / 14,630 "
-                                      "バイトで途切れています）。元のファイルはそのままです。").arg(dataFile)};
+        << QStringList{QStringLiteral("「%1」へのﾀﾞｳﾝﾛｰﾄﾞに失敗しました(通信が途中で切れました｡5,852 / 14,630 "
+                                      "ﾊﾞｲﾄで途切れています)｡元のﾌｧｲﾙはそのままです｡").arg(dataFile)};
     QTest::newRow("page saved through a linked folder")
         << "/page.html" << false << "linked/data.csv" << true
         << refused("%1" + sep + "linked" + sep + "data.csv", true);
@@ -477,7 +478,7 @@ void TestBrowserRoad::refusedDownloadKeepsData()
     QCOMPARE(contentOf(work.filePath(QStringLiteral("data.csv"))), good);
     // And ﾃﾞｰﾀ読込 still reads it.
     FForm->a07rdB->click();
-    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました\n期間: 2024/1/1～2024/1/31（31日）")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました\n期間: 2024/1/1～2024/1/31(31日)")});
 }
 
 // A data.csv that cannot be replaced, because another program holds it (on
@@ -493,11 +494,11 @@ void TestBrowserRoad::lockedDataKeepsBoth_data()
     QTest::addColumn<QString>("said"); // %1: the folder
     const QString sep = QDir::separator();
     const auto held = [&sep](const QString &kept) {
-        return QStringLiteral("「%1%2data.csv」はほかのプログラムが開いているため、置き換えられませんでした。"
-                              "元のファイルはそのままです。\n"
-                              "ダウンロードしたファイルは「%1%2%3」として保存しました。\n"
-                              "Excel などのプログラムで「data.csv」を開いていれば閉じてから、もう一度ダウンロードするか、"
-                              "「%3」の名前を「data.csv」に変えてください。")
+        return QStringLiteral("「%1%2data.csv」はほかのﾌﾟﾛｸﾞﾗﾑが開いているため､置き換えられませんでした｡"
+                              "元のﾌｧｲﾙはそのままです｡\n"
+                              "ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙは「%1%2%3」として保存しました｡\n"
+                              "Excel などのﾌﾟﾛｸﾞﾗﾑで「data.csv」を開いていれば閉じてから､もう一度ﾀﾞｳﾝﾛｰﾄﾞするか､"
+                              "「%3」の名前を「data.csv」に変えてください｡")
             .arg("%1", sep, kept);
     };
     QTest::newRow("held by another program") << false << QStringList() << "data (2).csv" << held("data (2).csv");
@@ -505,8 +506,8 @@ void TestBrowserRoad::lockedDataKeepsBoth_data()
         << false << QStringList{"data (2).csv"} << "data (3).csv" << held("data (3).csv");
     QTest::newRow("a folder in its place")
         << true << QStringList() << "data (2).csv"
-        << QStringLiteral("ダウンロードしたファイルを「%1%2data.csv」として保存できませんでした: ファイルではなくフォルダーです。\n"
-                          "ダウンロードしたファイルは「%1%2data (2).csv」として保存しました。")
+        << QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙを「%1%2data.csv」として保存できませんでした: ﾌｧｲﾙではなくﾌｫﾙﾀﾞです｡\n"
+                          "ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙは「%1%2data (2).csv」として保存しました｡")
                .arg("%1", sep);
 }
 
@@ -555,7 +556,7 @@ void TestBrowserRoad::lockedDataKeepsBoth()
     }
     QCOMPARE(contentOf(dataFile), good);
     FForm->a07rdB->click();
-    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました\n期間: 2024/1/1～2024/1/31（31日）")});
+    QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("31件  読込を終了しました\n期間: 2024/1/1～2024/1/31(31日)")});
 }
 
 // Closing the window while a download runs asks first; いいえ keeps both, はい
@@ -574,7 +575,7 @@ void TestBrowserRoad::closingDuringDownloadAsks()
     // The engine is writing beside data.csv.
     QTRY_VERIFY(workEntries().size() > 1);
 
-    const QString question = QStringLiteral("ダウンロード中です。中止して終了しますか?");
+    const QString question = QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞ中です｡中止して終了しますか?");
     FBoxes->answers = {false};
     FForm->a001clBB->click();
     QCOMPARE(FBoxes->questions, QStringList{question});
@@ -603,6 +604,41 @@ void TestBrowserRoad::closingDuringDownloadAsks()
     QCOMPARE(buttons, (QStringList{QStringLiteral("いいえ"), QStringLiteral("はい")}));
     QCOMPARE(box->defaultButton()->text(), QStringLiteral("いいえ"));
     QCOMPARE(box->escapeButton()->text(), QStringLiteral("いいえ"));
+}
+
+// Nothing a download shows changes the window's size: neither the strip
+// that follows it under a long file name nor the notice at its end, three
+// times over.
+void TestBrowserRoad::downloadsLeaveTheWindowsSize()
+{
+    const QByteArray csv = fixture("jma-daily-max-combined.csv");
+    const QByteArray held = httpResponse(csvHeaders(), csv);
+    FServer.serveHeld("/held.csv", held, held.size() - csv.size() / 2);
+    const QSize size(904, 641);
+    QCOMPARE(FForm->size(), size);
+    auto *strip = FForm->b01wbrow->findChild<QLabel *>(QStringLiteral("downloadStatus"));
+    QVERIFY(strip);
+    const QStringList names{QStringLiteral("data.csv"), QStringLiteral("東京_日最高気温_1996-2025_ダウンロード.csv"),
+                            QStringLiteral("那覇_日最高気温_1996年1月1日から2025年12月31日までの30年分_2026年1月にダウンロード.csv")};
+    for (const QString &name : names) {
+        const QString target = QDir(FWorkPath).filePath(name);
+        BrowserHost::setSaveDialog([target](QWidget *, const QString &) { return target; });
+        QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+        fetch(FServer.url(QStringLiteral("/held.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible() && strip->text().contains(name), 30'000);
+        deliverPosted();
+        QVERIFY2(FForm->size() == size, qPrintable(QStringLiteral("%1 x %2 while downloading %3")
+                                                        .arg(FForm->width()).arg(FForm->height()).arg(name)));
+        FServer.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+        QVERIFY2(finished.at(0).at(1).toBool(), qPrintable(finished.at(0).at(2).toString()));
+        deliverPosted();
+        QVERIFY(!strip->isVisible());
+        QVERIFY2(FForm->size() == size, qPrintable(QStringLiteral("%1 x %2 after downloading %3")
+                                                        .arg(FForm->width()).arg(FForm->height()).arg(name)));
+    }
+    QCOMPARE(FBoxes->messages.size(), names.size());
+    QVERIFY2(FBoxes->errors.isEmpty(), qPrintable(FBoxes->errors.join(QLatin1Char('\n'))));
 }
 
 // The page keeps the Tab key; Alt+S reaches the strip's cancel button with
@@ -696,6 +732,27 @@ void TestBrowserRoad::tabOrderWithPage()
     QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/ready").size(), 2, 30'000);
     QTRY_VERIFY_WITH_TIMEOUT(!firstWidget || !FForm->b01wbrow->isAncestorOf(firstWidget), 30'000);
     checkBrowserTabOrder("page of another site");
+}
+
+// Ctrl+Tab and Ctrl+PageUp switch tabs with the keyboard in the page too.
+void TestBrowserRoad::tabKeysFromThePage()
+{
+    QVERIFY(QTest::qWaitForWindowActive(FForm));
+    const QString page = FServer.url(QStringLiteral("/focus.html"));
+    fetch(page);
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(page), 30'000);
+    const auto intoPage = [this] {
+        FForm->pc->setCurrentWidget(FForm->bts);
+        FForm->b02nvE->setFocus();
+        QTest::keyClick(FForm->b02nvE, Qt::Key_Tab);
+        return FForm->b01wbrow->isAncestorOf(FForm->focusWidget());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(intoPage(), 30'000);
+    QTest::keyClick(FForm->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(FForm->pc->currentWidget(), FForm->cts);
+    QVERIFY(intoPage());
+    QTest::keyClick(FForm->windowHandle(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(FForm->pc->currentWidget(), FForm->ats);
 }
 
 int main(int argc, char **argv)

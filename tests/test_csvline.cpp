@@ -113,13 +113,13 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("text");
         QTest::newRow("cut") << QByteArray("2024/12/31,2")
-                             << QStringLiteral("最高気温の後に「,」がありません（行が途中で切れています）");
+                             << QStringLiteral("最高気温の後に「,」がありません(行が途中で切れています)");
         QTest::newRow("too hot") << QByteArray("2024/1/1,9999.9,8,1")
-                                 << QStringLiteral("最高気温 9999.9 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）");
+                                 << QStringLiteral("最高気温 9999.9 は日最高気温としてありえない値です(-90.0～60.0℃の範囲外)");
         QTest::newRow("too cold") << QByteArray("2024/1/1,-90.1,8,1")
-                                  << QStringLiteral("最高気温 -90.1 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）");
+                                  << QStringLiteral("最高気温 -90.1 は日最高気温としてありえない値です(-90.0～60.0℃の範囲外)");
         QTest::newRow("not a number") << QByteArray("2024/1/1,9.8x,8,1")
-                                      << QStringLiteral("最高気温が数値ではありません（例: 9.8, -1.5, 12）");
+                                      << QStringLiteral("最高気温が数値ではありません(例: 9.8, -1.5, 12)");
         QTest::newRow("a record") << QByteArray("2024/1/1,9.8,8,1") << QString();
     }
     void faultTexts()
@@ -138,8 +138,8 @@ private slots:
         QTest::addColumn<LineKind>("kind");
         QTest::addColumn<LineFault>("fault");
         QTest::addColumn<QString>("text"); // the fault's reason
-        const QString cut = QStringLiteral("最高気温の後に「,」がありません（行が途中で切れています）");
-        const QString cutLater = QStringLiteral("最高気温の後の列が足りません（行が途中で切れています）");
+        const QString cut = QStringLiteral("最高気温の後に「,」がありません(行が途中で切れています)");
+        const QString cutLater = QStringLiteral("最高気温の後の列が足りません(行が途中で切れています)");
         const auto row = [](const char *name, const char *line, int fields, int quality, LineKind kind,
                             LineFault fault = LineFault::None, const QString &text = {}) {
             QTest::newRow(name) << QByteArray(line) << fields << quality << kind << fault << text;
@@ -161,15 +161,15 @@ private slots:
         row("flag 0", "2024/7/1,29.4,0,1", 3, 1, LineKind::Flagged);
         row("flag 2 beyond every record", "2024/7/1,99.9,2,1", 3, 1, LineKind::Flagged);
         row("flag 8 beyond every record", "2024/7/1,99.9,8,1", 3, 1, LineKind::Bad, LineFault::Range,
-            QStringLiteral("最高気温 99.9 は日最高気温としてありえない値です（-90.0〜60.0℃の範囲外）"));
+            QStringLiteral("最高気温 99.9 は日最高気温としてありえない値です(-90.0～60.0℃の範囲外)"));
         row("flag 2, not a number", "2024/7/1,x,2,1", 3, 1, LineKind::Bad, LineFault::Temperature,
-            QStringLiteral("最高気温が数値ではありません（例: 9.8, -1.5, 12）"));
+            QStringLiteral("最高気温が数値ではありません(例: 9.8, -1.5, 12)"));
         row("flag 9", "2024/7/1,29.4,9,1", 3, 1, LineKind::Bad, LineFault::Quality,
-            QStringLiteral("品質情報「9」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません"));
+            QStringLiteral("品質情報「9」が気象庁の値(8, 5, 4, 2, 1, 0)ではありません"));
         row("flag 88", "2024/7/1,29.4,88,1", 3, 1, LineKind::Bad, LineFault::Quality,
-            QStringLiteral("品質情報「88」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません"));
+            QStringLiteral("品質情報「88」が気象庁の値(8, 5, 4, 2, 1, 0)ではありません"));
         row("flag empty", "2024/7/1,29.4,,1", 3, 1, LineKind::Bad, LineFault::Quality,
-            QStringLiteral("品質情報「」が気象庁の値（8, 5, 4, 2, 1, 0）ではありません"));
+            QStringLiteral("品質情報「」が気象庁の値(8, 5, 4, 2, 1, 0)ではありません"));
         // Without flags named in the header, the third field is not read.
         row("no flags named", "2024/7/1,29.4,9,1", 3, 0, LineKind::Record);
         // Precipitation's order: value, 現象なし情報, 品質情報, 均質番号.

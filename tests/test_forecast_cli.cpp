@@ -165,7 +165,7 @@ private slots:
         for (const RefusedFile &f : refusedFileCases())
             QTest::newRow(f.name) << QStringList{} << f.content << 1 << (QStringList(f.fragments) << "「data.csv」");
         QTest::newRow("missing file") << QStringList{"nowhere.csv"} << QByteArray() << 1
-                                      << QStringList{"「nowhere.csv」を開けません: ファイルがありません"};
+                                      << QStringList{"「nowhere.csv」を開けません: ﾌｧｲﾙがありません"};
         QTest::newRow("unknown option") << QStringList{"--fast"} << QByteArray() << 2
                                         << QStringList{"unknown option --fast"};
         QTest::newRow("bad date") << QStringList{"--from", "2024-02-30"} << QByteArray() << 2 << QStringList{"--from"};
@@ -203,14 +203,14 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("stdoutFile"); // in the folder; empty: a pipe
         QTest::addColumn<QString>("reason");
-        const QString csvItself = QStringLiteral("読み込む CSV ファイル「data.csv」と同じファイルです（上書きするとデータが失われます）");
-        const QString notRegular = QStringLiteral("通常のファイルではありません（装置やパイプには書き込みません）");
+        const QString csvItself = QStringLiteral("読み込む CSV ﾌｧｲﾙ「data.csv」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)");
+        const QString notRegular = QStringLiteral("通常のﾌｧｲﾙではありません(装置やﾊﾟｲﾌﾟには書き込みません)");
         QTest::newRow("the CSV") << "data.csv" << "" << csvItself;
         QTest::newRow("the CSV, spelt another way") << "./sub/../data.csv" << "" << csvItself;
         QTest::newRow("the CSV through a symbolic link") << "link.png" << "" << csvItself;
         QTest::newRow("the CSV through a hard link") << "hard.png" << "" << csvItself;
         QTest::newRow("the CSV in a linked folder") << "linked/data.csv" << "" << csvItself;
-        QTest::newRow("a folder") << "sub" << "" << QStringLiteral("ファイルではなくフォルダーです");
+        QTest::newRow("a folder") << "sub" << "" << QStringLiteral("ﾌｧｲﾙではなくﾌｫﾙﾀﾞです");
         QTest::newRow("a FIFO") << "fifo" << "" << notRegular;
         QTest::newRow("a socket") << "socket" << "" << notRegular;
         // The null device's own node, made in the folder: a fault must not
@@ -218,9 +218,9 @@ private slots:
         QTest::newRow("a device") << "null" << "" << notRegular;
         QTest::newRow("standard output, a pipe") << "/dev/stdout" << "" << notRegular;
         QTest::newRow("standard output, a file") << "/dev/stdout" << "out.txt"
-                                                 << QStringLiteral("予想を書き出している標準出力と同じファイルです");
+                                                 << QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
         QTest::newRow("the file standard output goes to") << "out.txt" << "out.txt"
-                                                          << QStringLiteral("予想を書き出している標準出力と同じファイルです");
+                                                          << QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
     }
     void diagramRefusals()
     {
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         // Only the message: nothing was imported, trained or printed.
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-                 QStringLiteral("tavo-forecast: 図をファイル「%1」に保存できません: %2\n").arg(target, reason));
+                 QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「%1」に保存できません: %2｡\n").arg(target, reason));
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(p.readAllStandardOutput(), QByteArray());
         if (!stdoutFile.isEmpty())
@@ -296,10 +296,10 @@ private slots:
         const QList<QByteArray> seattleLines = seattle.readAll().split('\n');
         const QString threeYears = writeTestFile(dir.filePath(QStringLiteral("seattle.csv")),
                                                  seattleLines.mid(0, 6 + 1096).join('\n') + '\n');
-        const QRegularExpression records(QStringLiteral("^記録: (\\S+)～(\\S+) の ([\\d,]+)件（平年値からのばらつき (\\d+\\.\\d\\d)℃）$"));
+        const QRegularExpression records(QStringLiteral("^記録: (\\S+)～(\\S+) の ([\\d,]+)件\\(平年値からのばらつき (\\d+\\.\\d\\d)℃\\)$"));
         const QRegularExpression fit(QStringLiteral("^学習したﾃﾞｰﾀでの誤差: (\\d+\\.\\d\\d)℃$"));
         const QRegularExpression judged(
-            QStringLiteral("^(\\S+)からの予想と平年値の差: (\\d+\\.\\d\\d)℃（(\\d+)日）､記録のない月: (.*)$"));
+            QStringLiteral("^(\\S+)からの予想と平年値の差: (\\d+\\.\\d\\d)℃\\((\\d+)日\\)､記録のない月: (.*)$"));
 
         const Run good = forecast({"--seed", "1", "--from", "2015-01-01", threeYears});
         QCOMPARE(good.status, 0);
@@ -334,7 +334,7 @@ private slots:
         QVERIFY2(j.hasMatch() && j.captured(4) == QStringLiteral("なし"), qPrintable(err[3]));
         QCOMPARE(err[4], QStringLiteral("この予想は信頼できません｡"));
         QCOMPARE(err[5], QStringLiteral("ﾃﾞｰﾀは 2023/01/01～2023/12/31 の 365日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡"));
-        QVERIFY2(err[6].startsWith(QStringLiteral("予想と平年値の差 %1℃（記録の日ごとのばらつき ")
+        QVERIFY2(err[6].startsWith(QStringLiteral("予想と平年値の差 %1℃(記録の日ごとのばらつき ")
                                        .arg(j.captured(2).toDouble(), 0, 'f', 1)),
                  qPrintable(err[6]));
         QCOMPARE(err[7], QStringLiteral("最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
@@ -349,7 +349,7 @@ private slots:
         const Run half = forecast({"--seed", "1", "--from", "2024-07-01", halfYear});
         QCOMPARE(half.status, 0);
         QCOMPARE(half.lines.size(), 366);
-        QVERIFY2(half.err.contains(QStringLiteral("℃（196日）､記録のない月: 7月､8月､9月､10月､11月､12月\n")),
+        QVERIFY2(half.err.contains(QStringLiteral("℃(196日)､記録のない月: 7月､8月､9月､10月､11月､12月\n")),
                  qPrintable(half.err));
         QVERIFY2(half.err.contains(QStringLiteral("ﾃﾞｰﾀには 7月､8月､9月､10月､11月､12月 の記録がなく､その月の予想には根拠がありません｡\n")),
                  qPrintable(half.err));
@@ -416,14 +416,14 @@ private slots:
         QTest::addColumn<qint64>("sizeLimit");   // bytes; 0: none
         QTest::addColumn<QString>("message");
         QTest::newRow("standard output to /dev/full") << "/dev/full" << "" << qint64(0)
-                                                      << "tavo-forecast: 予想を標準出力に書き込めません: ディスクの空きがありません\n";
+                                                      << "tavo-forecast: 予想を標準出力に書き込めません: ﾃﾞｨｽｸの空きがありません｡\n";
         QTest::newRow("standard output to a full file") << "out.txt" << "" << qint64(2000)
-                                                        << "tavo-forecast: 予想を標準出力に書き込めません: ファイルが大きすぎます\n";
+                                                        << "tavo-forecast: 予想を標準出力に書き込めません: ﾌｧｲﾙが大きすぎます｡\n";
         QTest::newRow("diagram to a full file") << "" << "net.png" << qint64(2000)
-                                                << "tavo-forecast: 図をファイル「%1」に保存できません: ファイルが大きすぎます\n";
+                                                << "tavo-forecast: 図をﾌｧｲﾙ「%1」に保存できません: ﾌｧｲﾙが大きすぎます｡\n";
         QTest::newRow("diagram into a missing folder")
             << "" << "nowhere/net.png" << qint64(0)
-            << "tavo-forecast: 図をファイル「%1」に保存できません: ファイルまたはフォルダーがありません\n";
+            << "tavo-forecast: 図をﾌｧｲﾙ「%1」に保存できません: ﾌｧｲﾙまたはﾌｫﾙﾀﾞがありません｡\n";
     }
     void outputFailures()
     {
@@ -480,8 +480,8 @@ private slots:
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "Data.CSV", "data.csv"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-                 QStringLiteral("tavo-forecast: 図をファイル「Data.CSV」に保存できません: "
-                                "読み込む CSV ファイル「data.csv」と同じファイルです（上書きするとデータが失われます）\n"));
+                 QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「Data.CSV」に保存できません: "
+                                "読み込む CSV ﾌｧｲﾙ「data.csv」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)｡\n"));
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(folder.entryList(QDir::Files), QStringList{"data.csv"});
         QCOMPARE(contentOf(folder.filePath(QStringLiteral("data.csv"))), data);
@@ -492,7 +492,7 @@ private slots:
     // which the command reports.
     void consoleGetsWholeCharacters()
     {
-        const QString text = QStringLiteral("tavo-forecast: 図をファイル「ｸﾞﾗﾌ.png」に保存できません: ファイルではなくフォルダーです\n");
+        const QString text = QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「ｸﾞﾗﾌ.png」に保存できません: ﾌｧｲﾙではなくﾌｫﾙﾀﾞです｡\n");
         const QByteArray bytes = text.toUtf8();
         for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
             QStringList writes;
@@ -544,7 +544,7 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(err.contains(QStringLiteral("tavo-forecast: メモリが足りません。処理を中止しました。\n")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("tavo-forecast: ﾒﾓﾘが足りません｡処理を中止しました｡\n")), qPrintable(err));
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(p.readAllStandardOutput(), QByteArray());
     }
@@ -561,7 +561,7 @@ private slots:
         const QString help = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY(help.contains(QStringLiteral("--diagram")) && help.contains(QStringLiteral("使い方")));
         // The training check's figures and when it warns, in both languages.
-        QVERIFY(help.contains(QStringLiteral("2015/01/01からの予想と平年値の差: 3.47℃（366日）､記録のない月: なし")));
+        QVERIFY(help.contains(QStringLiteral("2015/01/01からの予想と平年値の差: 3.47℃(366日)､記録のない月: なし")));
         QVERIFY(help.contains(QStringLiteral("more than 1.6 times")));
         QVERIFY(help.contains(QStringLiteral("予想と平年値の差が記録のばらつきの 1.6 倍を超える")));
         QVERIFY(help.contains(QStringLiteral("--normals")));

@@ -188,12 +188,12 @@ private slots:
         const QString elements = QStringLiteral("年月日,最高気温(℃),最高気温(℃),最高気温(℃)");
         const QString empty = QStringLiteral(",,,"), flags = QStringLiteral(",,品質情報,均質番号");
         const QByteArray days = "2024/7/1,29.4,8,1\r\n2024/7/2,31.4,8,1\r\n2024/7/3,33.3,5,1\r\n";
-        const QString three = QStringLiteral("3件  読込を終了しました\n期間: 2024/7/1～2024/7/3（3日）");
+        const QString three = QStringLiteral("3件  読込を終了しました\n期間: 2024/7/1～2024/7/3(3日)");
         const QString day1 = QStringLiteral("1|2024|7|1|294|<null>"), day3 = QStringLiteral("3|2024|7|3|333|<null>");
         // A fourth day whose value is flagged 4: left out where the header
         // names the flags.
         const QByteArray flagged = "2024/7/4,30.0,4,1\r\n";
-        const QString fourDays = QStringLiteral("3件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）\n資料不足値 1件は除外しました");
+        const QString fourDays = QStringLiteral("3件  読込を終了しました\n期間: 2024/7/1～2024/7/4(4日)\n資料不足値 1件は除外しました｡");
 
         QTest::newRow("6 header lines") << sjis({time, "", stations, elements, empty, flags}) + days + flagged << 3 << fourDays
                                         << day1 << day3;
@@ -204,17 +204,17 @@ private slots:
             << fourDays << day1 << day3;
         QTest::newRow("6 header lines, no flag labels")
             << sjis({time, "", stations, elements, empty, empty}) + days + flagged << 4
-            << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）") << day1 << "4|2024|7|4|300|<null>";
+            << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4(4日)") << day1 << "4|2024|7|4|300|<null>";
         QTest::newRow("2 header lines: stations and elements") << sjis({stations, elements}) + days << 3 << three << day1
                                                                << day3;
         QTest::newRow("4 header lines: values only")
             << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5\r\n"
-            << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2（2日）") << "1|2015|1|1|132|<null>"
+            << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2(2日)") << "1|2015|1|1|132|<null>"
             << "2|2015|1|2|-05|<null>";
         QTest::newRow("values only, two stations")
             << sjis({time, "", QStringLiteral(",東京,横浜"), QStringLiteral("年月日,最高気温(℃),最高気温(℃)"), ",,"})
                    + "2015/1/1,13.2,12.1\r\n"
-            << 1 << QStringLiteral("1件  読込を終了しました\n期間: 2015/1/1～2015/1/1（1日）\n2 地点のうち、最初の「東京」を読み込みました")
+            << 1 << QStringLiteral("1件  読込を終了しました\n期間: 2015/1/1～2015/1/1(1日)\n2 地点のうち､最初の「東京」を読み込みました｡")
             << "1|2015|1|1|132|<null>" << "1|2015|1|1|132|<null>";
         QTest::newRow("split date columns")
             << sjis({time, "", QStringLiteral(",,,東京,東京,東京"), QStringLiteral("年,月,日,最高気温(℃),最高気温(℃),最高気温(℃)"),
@@ -227,8 +227,8 @@ private slots:
             << kHeader + "2024/7/1,29.4,8,1\r\n2024/7/2,31.4,5,1\r\n2024/7/3,33.3,4,1\r\n2024/7/4,99.9,2,1\r\n"
                          "2024/7/5,-30.0,1,1\r\n2024/7/6,50.0,0,1\r\n2024/7/7,,1,1\r\n"
             << 2
-            << QStringLiteral("2件  読込を終了しました\n期間: 2024/7/1～2024/7/7（7日）\n"
-                              "欠測 2件・観測なし 1件・疑問値 1件・資料不足値 1件は除外しました")
+            << QStringLiteral("2件  読込を終了しました\n期間: 2024/7/1～2024/7/7(7日)\n"
+                              "欠測 2件・観測なし 1件・疑問値 1件・資料不足値 1件は除外しました｡")
             << day1 << "2|2024|7|2|314|<null>";
         QTest::newRow("two stations")
             << sjis({time, "", QStringLiteral(",東京,東京,東京,横浜,横浜,横浜"),
@@ -236,22 +236,22 @@ private slots:
                      QStringLiteral(",,品質情報,均質番号,,品質情報,均質番号")})
                    + "2024/7/1,29.4,8,1,27.9,8,1\r\n2024/7/2,31.4,4,1,28.0,8,1\r\n"
             << 1
-            << QStringLiteral("1件  読込を終了しました\n期間: 2024/7/1～2024/7/2（2日）\n資料不足値 1件は除外しました\n"
-                              "2 地点のうち、最初の「東京」を読み込みました")
+            << QStringLiteral("1件  読込を終了しました\n期間: 2024/7/1～2024/7/2(2日)\n資料不足値 1件は除外しました｡\n"
+                              "2 地点のうち､最初の「東京」を読み込みました｡")
             << day1 << day1;
         QTest::newRow("no header") << days << 3 << three << day1 << day3;
         QTest::newRow("no header: flags not read") << days + flagged << 4
-                                                   << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4（4日）")
+                                                   << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4(4日)")
                                                    << day1 << "4|2024|7|4|300|<null>";
         QTest::newRow("no header, LF, no last line end") << QByteArray(days).replace("\r\n", "\n").chopped(1) << 3 << three
                                                          << day1 << day3;
         QTest::newRow("text and a blank line before the days")
             << sjis({QStringLiteral("東京の日最高気温"), "", QStringLiteral("単位: ℃")}) + days << 3
-            << three + QStringLiteral("\n空行 1行は除外しました\n見出しでも日付の行でもない 2 行（1～3 行目）は読み飛ばしました")
+            << three + QStringLiteral("\n空行 1行は除外しました｡\n見出しでも日付の行でもない 2 行(1～3 行目)は読み飛ばしました｡")
             << day1 << day3;
         QTest::newRow("a note between the header and the days")
             << kHeader + shiftJis(QStringLiteral("備考: 観測場所を移転\r\n")) + days << 3
-            << three + QStringLiteral("\n見出しでも日付の行でもない 7 行目は読み飛ばしました") << day1 << day3;
+            << three + QStringLiteral("\n見出しでも日付の行でもない 7 行目は読み飛ばしました｡") << day1 << day3;
         QTest::newRow("UTF-8 with BOM")
             << "\xef\xbb\xbf" + QStringList{time, "", stations, elements, empty, flags}.join("\r\n").toUtf8() + "\r\n" + days
                    + flagged
@@ -260,13 +260,13 @@ private slots:
         QTest::newRow("LF") << QByteArray(kHeader + days).replace("\r\n", "\n") << 3 << three << day1 << day3;
         QTest::newRow("days out of order")
             << kHeader + "2024/7/2,31.4,8,1\r\n2024/7/1,29.4,8,1\r\n2024/7/3,33.3,5,1\r\n" << 3
-            << three + QStringLiteral("\n8 行目で日付が前の行より前に戻っています。ファイルの順のまま読み込みました")
+            << three + QStringLiteral("\n8 行目で日付が前の行より前に戻っています｡ﾌｧｲﾙの順のまま読み込みました｡")
             << "1|2024|7|2|314|<null>" << day3;
         // Three years asked for, cut at a line end on 1 July 2023: only
         // the last date shows it.
         QTest::newRow("download cut at a line end")
             << kHeader + dataLines(QDate(2022, 1, 1), 547, [](int) { return 20; }) << 547
-            << QStringLiteral("547件  読込を終了しました\n期間: 2022/1/1～2023/7/1（547日）") << "1|2022|1|1|200|<null>"
+            << QStringLiteral("547件  読込を終了しました\n期間: 2022/1/1～2023/7/1(547日)") << "1|2022|1|1|200|<null>"
             << "547|2023|7|1|206|<null>";
     }
     void layouts()
@@ -291,27 +291,27 @@ private slots:
         QTest::addColumn<QString>("firstRow");
         const QByteArray day = "2024/7/1,29.4,8,1,27.9,8,1\r\n";
         const QString tokyo = QStringLiteral("1|2024|7|1|294|<null>");
-        const QString oneDay = QStringLiteral("1件  読込を終了しました\n期間: 2024/7/1～2024/7/1（1日）");
+        const QString oneDay = QStringLiteral("1件  読込を終了しました\n期間: 2024/7/1～2024/7/1(1日)");
         QTest::newRow("one station") << agencyHeader(",東京,東京,東京", "年月日,最高気温(℃),最高気温(℃),最高気温(℃)") + day
                                      << oneDay << tokyo;
         QTest::newRow("two stations")
             << agencyHeader(",東京,東京,東京,横浜,横浜,横浜",
                             "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") +
                    day + "2024/7/2,,0,1,28.0,8,1\r\n"
-            << "1件  読込を終了しました\n期間: 2024/7/1～2024/7/2（2日）\n欠測 1件は除外しました\n"
-               "2 地点のうち、最初の「東京」を読み込みました"
+            << "1件  読込を終了しました\n期間: 2024/7/1～2024/7/2(2日)\n欠測 1件は除外しました｡\n"
+               "2 地点のうち､最初の「東京」を読み込みました｡"
             << tokyo;
         QTest::newRow("three stations, separate layout")
             << agencyHeader(",,,札幌,札幌,札幌,那覇,那覇,那覇,東京,東京,東京",
                             "年,月,日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),"
                             "最高気温(℃),最高気温(℃),最高気温(℃)") +
                    "2024,7,1,25.1,8,1,31.0,8,1,29.4,8,1\r\n"
-            << oneDay + "\n3 地点のうち、最初の「札幌」を読み込みました" << "1|2024|7|1|251|<null>";
+            << oneDay + "\n3 地点のうち､最初の「札幌」を読み込みました｡" << "1|2024|7|1|251|<null>";
         // Kanji that no short list of header words holds.
         QTest::newRow("two stations of rare kanji")
             << agencyHeader(",宇都宮,宇都宮,宇都宮,雫石,雫石,雫石",
                             "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") + day
-            << oneDay + "\n2 地点のうち、最初の「宇都宮」を読み込みました" << tokyo;
+            << oneDay + "\n2 地点のうち､最初の「宇都宮」を読み込みました｡" << tokyo;
         QTest::newRow("one station, maximum then mean")
             << agencyHeader(",東京,東京,東京,東京,東京,東京",
                             "年月日,最高気温(℃),最高気温(℃),最高気温(℃),平均気温(℃),平均気温(℃),平均気温(℃)") +
@@ -319,9 +319,9 @@ private slots:
             << oneDay << tokyo;
         QTest::newRow("hand-made header")
             << agencyHeader("地点,那覇", "日付,平均気温") + day
-            << oneDay + "\n空行 1行は除外しました\n見出しでも日付の行でもない 5 行（1～6 行目）は読み飛ばしました" << tokyo;
+            << oneDay + "\n空行 1行は除外しました｡\n見出しでも日付の行でもない 5 行(1～6 行目)は読み飛ばしました｡" << tokyo;
         QTest::newRow("numbers as header") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n") + day
-                                           << oneDay + "\n見出しでも日付の行でもない 6 行（1～6 行目）は読み飛ばしました" << tokyo;
+                                           << oneDay + "\n見出しでも日付の行でもない 6 行(1～6 行目)は読み飛ばしました｡" << tokyo;
     }
     void stations()
     {
@@ -347,10 +347,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("plain") << 365 << 0 << 0 << QStringLiteral("365件  読込を終了しました");
         QTest::newRow("none") << 0 << 0 << 0 << QStringLiteral("0件  読込を終了しました");
-        QTest::newRow("missing") << 362 << 3 << 0 << QStringLiteral("362件  読込を終了しました\n欠測 3件は除外しました");
-        QTest::newRow("blank") << 1 << 0 << 2 << QStringLiteral("1件  読込を終了しました\n空行 2行は除外しました");
-        QTest::newRow("both") << 9 << 1 << 2 << QStringLiteral("9件  読込を終了しました\n欠測 1件・空行 2行は除外しました");
-        QTest::newRow("station") << 5 << 0 << 0 << QStringLiteral("5件  読込を終了しました\n2 地点のうち、最初の「東京」を読み込みました");
+        QTest::newRow("missing") << 362 << 3 << 0 << QStringLiteral("362件  読込を終了しました\n欠測 3件は除外しました｡");
+        QTest::newRow("blank") << 1 << 0 << 2 << QStringLiteral("1件  読込を終了しました\n空行 2行は除外しました｡");
+        QTest::newRow("both") << 9 << 1 << 2 << QStringLiteral("9件  読込を終了しました\n欠測 1件・空行 2行は除外しました｡");
+        QTest::newRow("station") << 5 << 0 << 0 << QStringLiteral("5件  読込を終了しました\n2 地点のうち､最初の「東京」を読み込みました｡");
     }
     void endMessage()
     {

@@ -49,7 +49,7 @@ const QByteArray kHeader = kAgencyHeader;
 
 // The limit the user is told: 64 MB.
 constexpr qint64 kLimit = 67108864;
-const QString kTooLarge = QStringLiteral("読み込めるのは 64 MB（67,108,864 バイト）までです");
+const QString kTooLarge = QStringLiteral("読み込めるのは 64 MB(67,108,864 ﾊﾞｲﾄ)までです｡");
 
 // Offset of the start of data line `record` (1 = the first after the header).
 qsizetype recordOffset(const QByteArray &file, int record)
@@ -443,25 +443,25 @@ private slots:
     {
         QTest::addColumn<FileKind>("kind");
         QTest::addColumn<QStringList>("fragments"); // empty: the file is imported
-        const QString notRegular = QStringLiteral("を開けません: 通常のファイルではありません（パイプや装置は読み込めません）");
-        QTest::newRow("missing") << FileKind::Missing << QStringList{"を開けません: ファイルがありません"};
-        QTest::newRow("folder") << FileKind::Folder << QStringList{"を開けません: ファイルではなくフォルダーです"};
+        const QString notRegular = QStringLiteral("を開けません: 通常のﾌｧｲﾙではありません(ﾊﾟｲﾌﾟや装置は読み込めません)");
+        QTest::newRow("missing") << FileKind::Missing << QStringList{"を開けません: ﾌｧｲﾙがありません"};
+        QTest::newRow("folder") << FileKind::Folder << QStringList{"を開けません: ﾌｧｲﾙではなくﾌｫﾙﾀﾞです"};
         QTest::newRow("FIFO") << FileKind::Fifo << QStringList{notRegular};
         QTest::newRow("/dev/zero") << FileKind::Device << QStringList{notRegular};
         QTest::newRow("link to /dev/zero") << FileKind::LinkToDevice << QStringList{notRegular};
         QTest::newRow("link to a file") << FileKind::LinkToFile << QStringList{};
         QTest::newRow("link to itself") << FileKind::LinkLoop
-                                        << QStringList{"を開けません: シンボリックリンクが多すぎるか、リンクが循環しています"};
+                                        << QStringList{"を開けません: ｼﾝﾎﾞﾘｯｸﾘﾝｸが多すぎるか､ﾘﾝｸが循環しています"};
         QTest::newRow("name of 300 characters") << FileKind::NameTooLong
-                                                << QStringList{"を開けません: ファイル名が長すぎます"};
+                                                << QStringList{"を開けません: ﾌｧｲﾙ名が長すぎます"};
         QTest::newRow("no permission") << FileKind::Unreadable
-                                       << QStringList{"を開けません: アクセスする権限がありません"};
+                                       << QStringList{"を開けません: ｱｸｾｽする権限がありません"};
         QTest::newRow("one byte above 64 MB")
             << FileKind::TooLarge
-            << QStringList{"は大きすぎるため読み込めません（67,108,865 バイト）。" + kTooLarge};
+            << QStringList{"は大きすぎるため読み込めません(67,108,865 ﾊﾞｲﾄ)｡" + kTooLarge};
         // Read whole: one line of NUL bytes, the first header line.
         QTest::newRow("64 MB") << FileKind::AtTheLimit
-                               << QStringList{"にデータの行が見つかりません（全 1 行）\n日付で始まる行がありません"};
+                               << QStringList{"にﾃﾞｰﾀの行が見つかりません(全 1 行)｡\n日付で始まる行がありません"};
     }
     void fileKinds()
     {
@@ -580,15 +580,15 @@ private slots:
                      qPrintable(QStringLiteral("%1: %2").arg(code.value()).arg(text)));
         }
         QCOMPARE(platform::systemErrorText(std::make_error_code(std::errc::too_many_symbolic_link_levels)),
-                 QStringLiteral("シンボリックリンクが多すぎるか、リンクが循環しています"));
+                 QStringLiteral("ｼﾝﾎﾞﾘｯｸﾘﾝｸが多すぎるか､ﾘﾝｸが循環しています"));
         QCOMPARE(platform::systemErrorText(std::make_error_code(std::errc::io_error)),
-                 QStringLiteral("読み書きの途中でエラーが起きました（入出力エラー）"));
+                 QStringLiteral("読み書きの途中でｴﾗｰが発生しました(入出力ｴﾗｰ)"));
 #ifdef ESTALE
         QCOMPARE(platform::systemErrorText(std::error_code(ESTALE, std::generic_category())),
-                 QStringLiteral("ネットワーク上のファイルが置き換えられました。もう一度開いてください"));
+                 QStringLiteral("ﾈｯﾄﾜｰｸ上のﾌｧｲﾙが置き換えられました｡もう一度開いてください"));
 #endif
         // An error no open or read gives still gets a Japanese lead.
-        QVERIFY(platform::systemErrorText(std::make_error_code(std::errc::broken_pipe)).startsWith(QStringLiteral("システムのエラー ")));
+        QVERIFY(platform::systemErrorText(std::make_error_code(std::errc::broken_pipe)).startsWith(QStringLiteral("ｼｽﾃﾑのｴﾗｰ ")));
     }
 
     // A device or a growing file is read no further than the limit.
@@ -603,7 +603,7 @@ private slots:
         QFETCH(bool, sequential);
         EndlessDevice in(sequential);
         QVERIFY(in.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
-        verifyRefused(importError(in), {kName, "は大きすぎるため読み込めません（64 MB を超えています）。" + kTooLarge});
+        verifyRefused(importError(in), {kName, "は大きすぎるため読み込めません(64 MB を超えています)｡" + kTooLarge});
         QVERIFY2(in.delivered() <= kLimit + 1, qPrintable(QString::number(in.delivered())));
     }
 

@@ -378,12 +378,12 @@ private slots:
         const QString head = QStringLiteral("この予想は信頼できません｡\n");
         QCOMPARE(trainingWarning(check),
                  head + QStringLiteral("ﾃﾞｰﾀは 2024/01/01～2024/12/30 の 365日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡\n"
-                                       "予想と平年値の差 1.2℃（記録の日ごとのばらつき 2.0℃）｡\n"
+                                       "予想と平年値の差 1.2℃(記録の日ごとのばらつき 2.0℃)｡\n"
                                        "最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
         QCOMPARE(trainingFigures(check),
-                 (QStringList{QStringLiteral("記録: 2024/01/01～2024/12/30 の 365件（平年値からのばらつき 2.00℃）"),
+                 (QStringList{QStringLiteral("記録: 2024/01/01～2024/12/30 の 365件(平年値からのばらつき 2.00℃)"),
                               QStringLiteral("学習したﾃﾞｰﾀでの誤差: 4.04℃"),
-                              QStringLiteral("2025/01/01からの予想と平年値の差: 1.23℃（366日）､記録のない月: なし")}));
+                              QStringLiteral("2025/01/01からの予想と平年値の差: 1.23℃(366日)､記録のない月: なし")}));
 
         check.tooShort = false;
         check.apart = true;
@@ -392,7 +392,7 @@ private slots:
         check.forecast.farthestForecast = 20.66;
         check.forecast.farthestNormal = 26.1;
         QCOMPARE(trainingWarning(check),
-                 head + QStringLiteral("予想と平年値の差 5.2℃（記録の日ごとのばらつき 2.0℃）で､予想が平年値から大きく離れています｡"
+                 head + QStringLiteral("予想と平年値の差 5.2℃(記録の日ごとのばらつき 2.0℃)で､予想が平年値から大きく離れています｡"
                                        "最も離れている 8月は､予想の平均が 20.7℃ で､平年値は 26.1℃ です｡\n"
                                        "もう一度学習してください｡変わらないときは､最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
 
@@ -401,9 +401,9 @@ private slots:
         check.forecastFrom = QDate(2060, 1, 1);
         check.yearsAway = 36;
         QCOMPARE(trainingWarning(check),
-                 head + QStringLiteral("ﾃﾞｰﾀは 2024年～2024年 のもので､予想する 2060年 から 36年 離れています｡\n"
-                                       "予想と平年値の差 5.2℃（記録の日ごとのばらつき 2.0℃）｡\n"
-                                       "予想する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
+                 head + QStringLiteral("ﾃﾞｰﾀは 2024年～2024年 のもので､予測する 2060年 から 36年 離れています｡\n"
+                                       "予想と平年値の差 5.2℃(記録の日ごとのばらつき 2.0℃)｡\n"
+                                       "予測する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
 
         check.far = false;
         check.forecast.missingMonths = {7, 8};

@@ -426,9 +426,9 @@ private slots:
         QTest::newRow("header beyond the file") << "file" << QByteArray("1431655766 3 1\n0.1 0.2 0.3\n0.5\n")
                                                 << unreadable;
         QTest::newRow("two inputs") << "file" << QByteArray("1 2 1\n0.1 0.2\n0.5\n")
-                                    << QStringLiteral("入力 2 個・出力 1 個ですが、ネットワークは入力 3 個・出力 1 個です");
+                                    << QStringLiteral("入力 2 個・出力 1 個ですが､ﾈｯﾄﾜｰｸは入力 3 個・出力 1 個です");
         QTest::newRow("two outputs") << "file" << QByteArray("1 3 2\n0.1 0.2 0.3\n0.5 0.6\n")
-                                     << QStringLiteral("入力 3 個・出力 2 個ですが、ネットワークは入力 3 個・出力 1 個です");
+                                     << QStringLiteral("入力 3 個・出力 2 個ですが､ﾈｯﾄﾜｰｸは入力 3 個・出力 1 個です");
     }
     void trainOnFileFailsNamingTheFile()
     {

@@ -42,12 +42,14 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QWindow>
 #include <QValueAxis>
@@ -490,7 +492,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("said");  // messages, then errors (prefixed "error: ")
-        const QString noModule = QStringLiteral("error: ブラウザのモジュールが見つからないため、ページを開けません。");
+        const QString noModule = QStringLiteral("error: ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡");
         QTest::newRow("ﾃﾞｰﾀ読込") << QStringList{"a07rdB"} << QStringList{"366件  読込を終了しました"};
         QTest::newRow("ﾃﾞｰﾀ読込 and 学習")
             << QStringList{"a07rdB", "a02lnb"} << QStringList{"366件  読込を終了しました", "366件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"};
@@ -686,13 +688,111 @@ private slots:
         QCOMPARE(order, (QStringList{"a01rdb", "a02lnb", "a03ysB", "a05cht", "a07rdB"}));
     }
 
+    // Ctrl+Tab and Ctrl+PageDown show the next tab, Ctrl+Shift+Tab and
+    // Ctrl+PageUp the one before, round the ends, from wherever the focus
+    // is: a grid cell among 3,653 rows as anywhere else. Keys come as the
+    // window system sends them (Shift+Tab as Backtab with Shift).
+    void tabSwitchKeys_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("shown"); // the tab then on top
+        const int ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("Ctrl+Tab in the grid") << "cdg" << int(Qt::Key_Tab) << ctrl << "ats";
+        QTest::newRow("Ctrl+PageDown in the grid") << "cdg" << int(Qt::Key_PageDown) << ctrl << "ats";
+        QTest::newRow("Ctrl+Shift+Tab in the grid") << "cdg" << int(Qt::Key_Backtab) << ctrlShift << "bts";
+        QTest::newRow("Ctrl+Shift+Tab as Tab with Shift") << "cdg" << int(Qt::Key_Tab) << ctrlShift << "bts";
+        QTest::newRow("Ctrl+PageUp in the grid") << "cdg" << int(Qt::Key_PageUp) << ctrl << "bts";
+        QTest::newRow("Ctrl+Tab on the close button") << "a001clBB" << int(Qt::Key_Tab) << ctrl << "bts";
+        QTest::newRow("Ctrl+PageDown in the chart") << "a05cht" << int(Qt::Key_PageDown) << ctrl << "bts";
+        QTest::newRow("Ctrl+PageUp on ﾃﾞｰﾀ取得") << "a01rdb" << int(Qt::Key_PageUp) << ctrl << "cts";
+        QTest::newRow("Ctrl+Tab in the address line") << "b02nvE" << int(Qt::Key_Tab) << ctrl << "cts";
+        QTest::newRow("Ctrl+Shift+Tab in the address line") << "b02nvE" << int(Qt::Key_Backtab) << ctrlShift << "ats";
+    }
+    void tabSwitchKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, shown);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        writeData(kHeader + days(QDate(2015, 1, 1), 3653));
+        form->a07rdB->click();
+        QWidget *start = control(*form, from);
+        for (QWidget *page : {form->ats, form->bts, form->cts}) {
+            if (page->isAncestorOf(start))
+                form->pc->setCurrentWidget(page);
+        }
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        const QModelIndex cell = form->cdg->model()->index(200, 3);
+        form->cdg->setCurrentIndex(cell);
+
+        QTest::keyClick(form->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(form->pc->currentWidget(), control(*form, shown));
+        // The key did nothing else: the grid's cursor stays where it was.
+        QCOMPARE(form->cdg->currentIndex(), cell);
+        // The focus went along to the page shown (the bar's button stays).
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (start->parentWidget() == form->a00P)
+            QCOMPARE(focus, start);
+        else
+            QVERIFY2(form->pc->currentWidget()->isAncestorOf(focus), qPrintable(nameOf(*form, focus)));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // In the grid Tab and Shift+Tab move from cell to cell (Tab from the
+    // last cell of a row to the first of the next), but Shift+Tab on the
+    // first cell, or with no cell current, leaves the grid for the control
+    // before it, the tabs: not for the last row read so far.
+    void shiftTabLeavesTheGridAtItsFirstCell_data()
+    {
+        QTest::addColumn<QPoint>("cell"); // column, row; (-1, -1): none
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QPoint>("then"); // the cell current after the key; (-1, -1): the grid was left
+        QTest::newRow("Shift+Tab on the first cell") << QPoint(0, 0) << int(Qt::Key_Backtab) << QPoint(-1, -1);
+        QTest::newRow("Shift+Tab without a current cell") << QPoint(-1, -1) << int(Qt::Key_Backtab) << QPoint(-1, -1);
+        QTest::newRow("Shift+Tab on the second cell") << QPoint(1, 0) << int(Qt::Key_Backtab) << QPoint(0, 0);
+        QTest::newRow("Shift+Tab at the start of row 2") << QPoint(0, 1) << int(Qt::Key_Backtab) << QPoint(5, 0);
+        QTest::newRow("Tab at the end of row 1") << QPoint(5, 0) << int(Qt::Key_Tab) << QPoint(0, 1);
+        QTest::newRow("Tab on the first cell") << QPoint(0, 0) << int(Qt::Key_Tab) << QPoint(1, 0);
+    }
+    void shiftTabLeavesTheGridAtItsFirstCell()
+    {
+        QFETCH(QPoint, cell);
+        QFETCH(int, key);
+        QFETCH(QPoint, then);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        writeData(kHeader + days(QDate(2015, 1, 1), 3653));
+        form->a07rdB->click();
+        form->pc->setCurrentWidget(form->cts);
+        form->cdg->setFocus(Qt::TabFocusReason);
+        form->cdg->setCurrentIndex(cell.y() < 0 ? QModelIndex() : form->cdg->model()->index(cell.y(), cell.x()));
+
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyClick(form->windowHandle(), Qt::Key(key), modifiers);
+        QCOMPARE(form->pc->currentWidget(), form->cts);
+        if (then.y() < 0) {
+            QCOMPARE(QApplication::focusWidget(), form->pc->tabBar());
+            return;
+        }
+        QCOMPARE(QApplication::focusWidget(), form->cdg);
+        QCOMPARE(form->cdg->currentIndex(), form->cdg->model()->index(then.y(), then.x()));
+    }
+
     void importTrainForecast()
     {
         form->FormActivate();
         QFile::copy(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"), dir.filePath("data.csv"));
 
         form->a07rdB->click();
-        QCOMPARE(messages, QStringList{"5件  読込を終了しました\n期間: 2024/7/1～2024/7/5（5日）"});
+        QCOMPARE(messages, QStringList{"5件  読込を終了しました\n期間: 2024/7/1～2024/7/5(5日)"});
         QCOMPARE(form->c01mxL2->text(), QStringLiteral("355"));
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("294"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("5"));
@@ -773,7 +873,7 @@ private slots:
         // A screen reader hears the chart's name, the period and the range.
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(form->a05cht);
         QVERIFY(a);
-        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("最高気温予想のグラフ"));
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
         const QString description = a->text(QAccessible::Description);
         QFETCH(QString, period);
         QVERIFY2(description.startsWith(period), qPrintable(description));
@@ -812,6 +912,71 @@ private slots:
         QTRY_COMPARE(lit->count(), 0);
     }
 
+    // One day of the forecast as the chart's tooltip gives it: the date as
+    // the title writes it, the temperature to a tenth.
+    void dayValueText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("temperature");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ja_JP") << "ja_JP" << 12.34 << "2027/03/14 12.3℃";
+        QTest::newRow("rounded up") << "ja_JP" << 29.96 << "2027/03/14 30.0℃";
+        QTest::newRow("below zero") << "ja_JP" << -3.26 << "2027/03/14 -3.3℃";
+        QTest::newRow("just below zero: no -0.0") << "ja_JP" << -0.04 << "2027/03/14 0.0℃";
+        QTest::newRow("de_DE") << "de_DE" << 12.34 << "2027.03.14 12,3℃";
+    }
+    void dayValueText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, temperature);
+        QTEST(::dayValueText(QDate(2027, 3, 14), temperature, QLocale(locale)), "text");
+    }
+
+    // On the curve a tooltip gives the day nearer the pointer and its value;
+    // it follows the pointer along the curve and goes when the pointer leaves.
+    void hoverShowsTheDaysValue()
+    {
+        const DefaultLocale guard{QLocale(QLocale::Japanese, QLocale::Japan)};
+        forecast(800);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Days 100 to 103 (2024/11/23 to 2024/11/26) with values known here.
+        QList<QPointF> points = form->Series1->points();
+        QCOMPARE(points.size(), 366);
+        const double values[] = {12.34, 14.0, -0.04, -3.26};
+        for (int i = 0; i < 4; ++i)
+            points[100 + i].setY(values[i]);
+        form->Series1->replace(points);
+        QChart *chart = form->a05cht->chart();
+        QWidget *viewport = form->a05cht->viewport();
+        const auto on = [&](int day, double towardNext) {
+            const QPointF value = points[day] + (points[day + 1] - points[day]) * towardNext;
+            return form->a05cht->mapFromScene(chart->mapToScene(chart->mapToPosition(value, form->Series1)));
+        };
+        QTest::mouseMove(viewport, QPoint(on(100, 0.25).x(), 5)); // above the curve
+        QVERIFY(!QToolTip::isVisible());
+        QTest::mouseMove(viewport, on(100, 0.25));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2024/11/23 12.3℃"));
+        QTest::mouseMove(viewport, on(100, 0.75));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2024/11/24 14.0℃"));
+        // Moving within a segment keeps it lit: the highlight drawn over the
+        // curve does not take the pointer away from it.
+        for (double along : {0.6, 0.5, 0.4}) {
+            QTest::mouseMove(viewport, on(100, along));
+            QCOMPARE(highlight()->points(), (QList<QPointF>{points[100], points[101]}));
+        }
+        QTest::mouseMove(viewport, on(102, 0.2));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2024/11/25 0.0℃"));
+        QTest::mouseMove(viewport, on(102, 0.9));
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("2024/11/26 -3.3℃"));
+        // The highlight goes along.
+        QCOMPARE(highlight()->points(), (QList<QPointF>{points[102], points[103]}));
+
+        QTest::mouseMove(viewport, QPoint(on(102, 0.9).x(), 5));
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QCOMPARE(highlight()->count(), 0);
+    }
+
     void forecastSpanAndRepeats()
     {
         form->FormActivate();
@@ -839,11 +1004,11 @@ private slots:
         QTest::addColumn<QString>("content"); // of the module file; none: no file
         QTest::addColumn<QString>("message"); // %1: the path of the module file
         QTest::newRow("missing") << QString()
-                                 << "ブラウザのモジュールが見つからないため、ページを開けません。探した場所: %1";
+                                 << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡\n探した場所: %1";
         QTest::newRow("not a library") << "not a library"
-                                       << "ブラウザのモジュール「%1」を読み込めませんでした: ";
+                                       << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙ「%1」を読み込めませんでした: ";
         QTest::newRow("a library without the factory") << "module_without_factory"
-                                                       << "ブラウザのモジュール「%1」は正しいモジュールではありません。";
+                                                       << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙ「%1」は正しいﾓｼﾞｭｰﾙではありません｡";
     }
     void brokenBrowserModule()
     {
@@ -873,7 +1038,7 @@ private slots:
 
         errors.clear();
         forecast(366);
-        QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました\n期間: 2020/1/1～2020/12/31（366日）"));
+        QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました\n期間: 2020/1/1～2020/12/31(366日)"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
         QVERIFY(form->network());
         QCOMPARE(form->Series1->count(), 366);
@@ -931,8 +1096,9 @@ private slots:
         writeData(kHeader);
         messages.clear();
         form->a07rdB->click();
-        QCOMPARE(errors, QStringList{"ファイル「data.csv」にデータの行が見つかりません（全 6 行）\n"
-                                     "日付で始まる行がありません。日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です"});
+        QCOMPARE(errors, QStringList{"ﾌｧｲﾙ「data.csv」にﾃﾞｰﾀの行が見つかりません(全 6 行)｡\n"
+                                     "日付で始まる行がありません｡日ごとの行は「2024/7/1,29.4,8,1」か「2024,7,1,29.4,8,1」の形です｡\n"
+                                     "それまでに読み込んだ 10件のﾃﾞｰﾀはそのままです｡"});
         QVERIFY(messages.isEmpty());
         QCOMPARE(form->c01mxL2->text(), QStringLiteral("297"));
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("50"));
@@ -987,6 +1153,53 @@ private slots:
         // The window still works.
         form->a02lnb->click();
         QVERIFY(form->network());
+    }
+
+    // A refused line is quoted as the file's text, whatever its bytes: a
+    // Shift-JIS line with its own characters, bytes that are no character
+    // and control characters as "?", never as byte codes. The box says that
+    // the records loaded before are still there, and says nothing of them
+    // when there are none.
+    void refusalQuotesTheLineAsText_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("Shift-JIS kana") << shiftJis(QStringLiteral("1996/5/8,たかい,8,1")) << true
+                                        << "「1996/5/8,たかい,8,1」";
+        QTest::newRow("Shift-JIS kanji") << shiftJis(QStringLiteral("1996/5/8,高い,8,1")) << true << "「1996/5/8,高い,8,1」";
+        QTest::newRow("half-width katakana") << shiftJis(QStringLiteral("1996/5/8,ﾀｶｲ,8,1")) << true << "「1996/5/8,ﾀｶｲ,8,1」";
+        QTest::newRow("a backslash's byte in a kanji") << shiftJis(QStringLiteral("1996/5/8,表,8,1")) << true
+                                                       << "「1996/5/8,表,8,1」";
+        QTest::newRow("bytes that are no character") << QByteArray("1996/5/8,\x80\xff,8,1") << true << "「1996/5/8,??,8,1」";
+        QTest::newRow("a control character") << QByteArray("1996/5/8,\x1b[31m,8,1") << true << "「1996/5/8,?[31m,8,1」";
+        QTest::newRow("nothing loaded before") << shiftJis(QStringLiteral("1996/5/8,たかい,8,1")) << false
+                                               << "「1996/5/8,たかい,8,1」";
+    }
+    void refusalQuotesTheLineAsText()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, loadedBefore);
+        QFETCH(QString, quoted);
+        form->FormActivate();
+        if (loadedBefore) {
+            writeData(kHeader + days(QDate(1996, 1, 1), 20));
+            form->a07rdB->click();
+            QCOMPARE(form->c03knL2->text(), QStringLiteral("20"));
+        }
+        writeData(kHeader + days(QDate(1996, 5, 1), 7) + line + "\r\n");
+        messages.clear();
+        form->a07rdB->click();
+        QCOMPARE(errors.size(), 1);
+        const QString box = errors[0];
+        QVERIFY2(box.contains(QStringLiteral("の 14 行目を")), qPrintable(box));
+        QVERIFY2(box.contains(quoted), qPrintable(box));
+        QVERIFY2(!box.contains(QLatin1Char('\\')), qPrintable(box));
+        const QString kept = QStringLiteral("それまでに読み込んだ 20件のﾃﾞｰﾀはそのままです｡");
+        QCOMPARE(box.endsWith(QLatin1Char('\n') + kept), loadedBefore);
+        QVERIFY2(!box.contains(QStringLiteral("それまでに")) || loadedBefore, qPrintable(box));
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(form->c03knL2->text(), loadedBefore ? QStringLiteral("20") : QStringLiteral("c03knL2"));
     }
 
     // Column widths: display width times the width of "0", plus 4, or the
@@ -1311,6 +1524,41 @@ private slots:
         QCOMPARE(form->size(), QSize(904, 641));
     }
 
+    // Enter in the address line opens what it holds, as ﾃﾞｰﾀ取得 does:
+    // without a browser module that ends in the box that says so, and an
+    // address the browser refuses in the box that says why.
+    void enterOpensTheAddress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("said"); // how the error box begins
+        QTest::newRow("Return") << int(Qt::Key_Return) << "https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"
+                                << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡";
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << "http://127.0.0.1:8765/obsdl.html"
+                                             << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡";
+        QTest::newRow("an address the browser refuses") << int(Qt::Key_Return) << "foo:bar" << "ｱﾄﾞﾚｽ「foo:bar」は開けません｡";
+    }
+    void enterOpensTheAddress()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, address);
+        QFETCH(QString, said);
+        QTemporaryDir noModule;
+        BrowserHost::setModuleDirectory(noModule.path());
+        const auto restore = qScopeGuard([] { BrowserHost::setModuleDirectory({}); });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(form->a00P->caption().isEmpty());
+        form->pc->setCurrentWidget(form->bts);
+        form->b02nvE->setFocus();
+        form->b02nvE->setText(address);
+        QTest::keyClick(form->windowHandle(), Qt::Key(key));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(said), qPrintable(errors[0]));
+        QCOMPARE(form->b02nvE->text(), address);
+        QVERIFY(messages.isEmpty());
+    }
+
     void addressHasNoLengthLimit()
     {
         const QString address = QStringLiteral("https://example.org/?q=") + QString(40000, QLatin1Char('x'));
@@ -1348,7 +1596,8 @@ private slots:
     }
 
     // The boxes: the caption is the name this program was started as, the
-    // box sits in the middle of the screen at its final size, wrapped.
+    // box sits in the middle of the screen at its final size, its text in
+    // lines.
     void boxes_data()
     {
         QTest::addColumn<bool>("error");
@@ -1359,11 +1608,11 @@ private slots:
     void boxes()
     {
         QFETCH(bool, error);
-        const QString text = QStringLiteral("ファイル「data.csv」の 12 行目を読めません。").repeated(12);
+        const QString text = QStringLiteral("ﾌｧｲﾙ「data.csv」の 12 行目を読めません｡").repeated(12);
         const std::unique_ptr<QMessageBox> box = dialogs::makeBox(text, error);
         QCOMPARE(box->windowTitle(), QStringLiteral("test_window"));
         QTEST(int(box->icon()), "icon");
-        QCOMPARE(box->text(), text);
+        QCOMPARE(QString(box->text()).remove(QLatin1Char('\n')), text); // in lines
         QCOMPARE(box->buttons().size(), 1);
         QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
 
@@ -1376,6 +1625,91 @@ private slots:
         const QPoint centre = box->screen()->availableGeometry().center();
         const QPoint off = box->frameGeometry().center() - centre;
         QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2 px from the centre").arg(off.x()).arg(off.y())));
+    }
+
+    // Lines broken as a Japanese reader expects, measured here in cells: a
+    // full-width character takes two, ASCII and half-width katakana one.
+    void wrapLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("fits") << "ﾃﾞｰﾀの読込をお願いします｡" << 40 << QStringList{"ﾃﾞｰﾀの読込をお願いします｡"};
+        QTest::newRow("its own lines") << "一行目です｡\n\n三行目" << 40 << QStringList{"一行目です｡", "", "三行目"};
+        QTest::newRow("after ､, then between phrases")
+            << "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､月ごとの平均気温で予測した場合の 3.0℃ より大きくなっています｡"
+            << 50
+            << QStringList{"学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､", "月ごとの平均気温で予測した場合の 3.0℃ より",
+                           "大きくなっています｡"};
+        QTest::newRow("not after ､ that leaves a short line")
+            << "はい､ﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡" << 20
+            << QStringList{"はい､ﾃﾞｰﾀを", "ﾀﾞｳﾝﾛｰﾄﾞして", "読み込んでください｡"};
+        QTest::newRow("｡ never begins a line") << "ｱｲｳｴｵｶｷｸｹｺ｡ｻｼｽ" << 10 << QStringList{"ｱｲｳｴｵｶｷｸｹ", "ｺ｡ｻｼｽ"};
+        QTest::newRow("a long vowel mark stays") << "ﾀﾞｳﾝﾛｰﾄﾞ" << 5 << QStringList{"ﾀﾞｳﾝ", "ﾛｰﾄﾞ"};
+        QTest::newRow("「 never ends a line") << "ﾌｧｲﾙ「data.csv」を開けません" << 16
+                                                 << QStringList{"ﾌｧｲﾙ", "「data.csv」を", "開けません"};
+        QTest::newRow("a path at its folders") << "ﾌｫﾙﾀﾞ: /home/user/ﾀﾞｳﾝﾛｰﾄﾞ/data.csv" << 20
+                                                 << QStringList{"ﾌｫﾙﾀﾞ: /home/user/", "ﾀﾞｳﾝﾛｰﾄﾞ/data.csv"};
+        QTest::newRow("after the colon before a reason") << "14 行目を読み込めません: 最高気温が数値ではありません" << 40
+                                                          << QStringList{"14 行目を読み込めません: ", "最高気温が数値ではありません"};
+        QTest::newRow("a number stays whole") << "差のRMSE 10.75℃ です" << 12 << QStringList{"差のRMSE ", "10.75℃ です"};
+        QTest::newRow("a word wider than the line") << "abcdefghijklmnopqrstuvwxyz" << 10
+                                                    << QStringList{"abcdefghij", "klmnopqrst", "uvwxyz"};
+    }
+    void wrapLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        const auto cells = [](const QString &t) {
+            int n = 0;
+            for (QChar c : t)
+                n += c.unicode() < 0x80 || (c.unicode() >= 0xff61 && c.unicode() <= 0xff9f) ? 1 : 2;
+            return n;
+        };
+        QTEST(dialogs::wrapLines(text, width, cells), "lines");
+    }
+
+    // The training check's warning, as the README shows it, in the real box
+    // on this run's screen (800 px wide here; 1024 x 600 in its own run):
+    // every line that the box breaks ends at 、 or 。, no word is cut, each
+    // line fits the box, which lies on the screen.
+    void boxLinesEndAtAllowedPlaces()
+    {
+        const QString warning = QStringLiteral(
+            "この予想は信頼できません｡\n"
+            "学習したﾃﾞｰﾀでの誤差(RMSE)は､ﾈｯﾄﾜｰｸが 11.1℃ で､月ごとの平均気温で予測した場合の 3.0℃ より大きくなっています｡\n"
+            "予想が記録の月ごとの平均気温から離れています(差のRMSE 10.7℃)｡最も離れている 1月は､予想の平均が 30.4℃ で､記録の平均は 9.2℃ です｡\n"
+            "予測する年に近い最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込むか､もう一度学習してください｡");
+        const std::unique_ptr<QMessageBox> box = dialogs::makeBox(warning, false);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        const QStringList lines = box->text().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() > 4, qPrintable(box->text())); // some were too long for one line
+        // The lines give the text back, broken only after 、 or 。.
+        QStringList paragraphs{QString()};
+        for (const QString &line : lines) {
+            paragraphs.last() += line;
+            if (warning.split(QLatin1Char('\n')).contains(paragraphs.last()))
+                paragraphs << QString();
+            else
+                QVERIFY2(QStringLiteral("､｡､｡").contains(line.back()), qPrintable(line));
+        }
+        paragraphs.removeLast();
+        QCOMPARE(paragraphs.join(QLatin1Char('\n')), warning);
+        for (const char *word : {"ﾀﾞｳﾝﾛｰﾄﾞ", "できません", "ﾈｯﾄﾜｰｸ", "大きくなっています", "10年分以上", "学習してください"}) {
+            QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(QString::fromUtf8(word)); }),
+                     word);
+        }
+        // Each line as drawn: no further break, so the label is as high as
+        // its lines.
+        const QFontMetrics fm(label->font());
+        for (const QString &line : lines)
+            QVERIFY2(fm.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+        QVERIFY2(std::abs(label->heightForWidth(label->width()) - int(lines.size()) * fm.lineSpacing()) < fm.lineSpacing(),
+                 qPrintable(QStringLiteral("%1 px for %2 lines").arg(label->heightForWidth(label->width())).arg(lines.size())));
+        QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
     }
 
     void programTitle_data()
@@ -1438,7 +1772,7 @@ private slots:
         QAccessibleInterface *drawing = QAccessible::queryAccessibleInterface(form->a04img);
         QVERIFY(drawing);
         QCOMPARE(drawing->role(), QAccessible::Graphic);
-        QCOMPARE(drawing->text(QAccessible::Name), QStringLiteral("学習したネットワークの図"));
+        QCOMPARE(drawing->text(QAccessible::Name), QStringLiteral("学習したﾈｯﾄﾜｰｸの図"));
     }
 
     void picturePlacement_data()
@@ -1458,34 +1792,77 @@ private slots:
         QTEST(fitPicture(QSize(377, 201), picture), "drawn");
     }
 
-    // The box paints its picture at its top-left corner, enlarged pixel by
-    // pixel: a 2 x 2 checkerboard becomes four flat 100-pixel squares of the
-    // 201 x 201 drawn square, with no grey of a smoothed edge between them.
-    void pictureIsPaintedTopLeftByNearestPixel()
+    // The box paints its picture at its top-left corner, in the drawn size
+    // and nowhere else: a black picture of 40 x 30 fills 268 x 201 of the
+    // 377 x 201 box, and the rest stays as it was.
+    void pictureIsPaintedTopLeft()
     {
-        QImage checker(2, 2, QImage::Format_RGB32);
-        checker.setPixel(0, 0, qRgb(0, 0, 0));
-        checker.setPixel(1, 1, qRgb(0, 0, 0));
-        checker.setPixel(1, 0, qRgb(255, 255, 255));
-        checker.setPixel(0, 1, qRgb(255, 255, 255));
+        QImage black(40, 30, QImage::Format_RGB32);
+        black.fill(Qt::black);
         TImageBox box;
         box.resize(377, 201);
-        box.setPicture(checker);
+        box.setPicture(black);
         QImage shown(box.size(), QImage::Format_RGB32);
         shown.fill(qRgb(0, 255, 0));
         box.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (const QPoint at : {QPoint(0, 0), QPoint(267, 0), QPoint(0, 200), QPoint(267, 200), QPoint(134, 100)})
+            QCOMPARE(shown.pixel(at), qRgb(0, 0, 0));
+        for (const QPoint at : {QPoint(268, 0), QPoint(268, 200), QPoint(376, 100), QPoint(376, 200)})
+            QCOMPARE(shown.pixel(at), qRgb(0, 255, 0));
+    }
 
-        QCOMPARE(shown.pixel(0, 0), qRgb(0, 0, 0));
-        QCOMPARE(shown.pixel(99, 99), qRgb(0, 0, 0));
-        QCOMPARE(shown.pixel(102, 0), qRgb(255, 255, 255));
-        QCOMPARE(shown.pixel(200, 200), qRgb(0, 0, 0));
-        QCOMPARE(shown.pixel(201, 0), qRgb(0, 255, 0)); // right of the picture: not painted
-        QCOMPARE(shown.pixel(376, 200), qRgb(0, 255, 0));
-        for (int y = 0; y < 201; ++y) {
-            for (int x = 0; x < 201; ++x) {
-                const QRgb p = shown.pixel(x, y);
-                if (p != qRgb(0, 0, 0) && p != qRgb(255, 255, 255))
-                    QFAIL(qPrintable(QStringLiteral("a blended pixel at %1, %2").arg(x).arg(y)));
+    // The trained network's drawing, 400 x 300, shrunk into the box at 268 x
+    // 201 (and at 150 % and 200 %, 402 x 302 and 536 x 402 device pixels):
+    // every connection stays a line without gaps. Each column that a
+    // connection crosses between its circles holds a pixel at least 10 %
+    // darker than the white ground within a pixel and a half of the line.
+    void networkDrawingKeepsItsLines_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("100 %") << 1.0;
+        QTest::newRow("150 %") << 1.5;
+        QTest::newRow("200 %") << 2.0;
+    }
+    void networkDrawingKeepsItsLines()
+    {
+        QFETCH(double, scale);
+        form->FormActivate();
+        writeData(kHeader + seasons(QDate(2020, 1, 1), 366));
+        form->a07rdB->click();
+        form->a02lnb->click();
+        QCOMPARE(form->a04img->picture().size(), QSize(400, 300));
+        QCOMPARE(form->a04img->drawnRect(), QRect(0, 0, 268, 201));
+
+        QImage shown((QSizeF(377, 201) * scale).toSize(), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(scale);
+        shown.fill(Qt::white);
+        form->a04img->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        // The cells' centres (100 px apart, 50 from the edge) in device pixels.
+        const double k = 268.0 / 400.0 * scale;
+        const auto centre = [k](int column, int row) { return QPointF(50 + 100 * column, 50 + 100 * row) * k; };
+        QList<QPair<QPointF, QPointF>> connections;
+        for (int from = 0; from < 4; ++from) { // three inputs and the bias
+            for (int to = 0; to < 3; ++to)
+                connections.append({centre(from, 0), centre(to, 1)});
+            connections.append({centre(from, 1), centre(0, 2)});
+        }
+        QCOMPARE(connections.size(), 16);
+        for (const auto &[a, b] : connections) {
+            // Along x where the line runs flatter than 45°, else along y;
+            // the circles (12 px of 100, and the pen) are left out.
+            const bool alongX = std::abs(b.x() - a.x()) >= std::abs(b.y() - a.y());
+            const double length = alongX ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
+            for (double t = 0.2; t <= 0.8; t += 1.0 / length) {
+                const QPointF p = a + (b - a) * t;
+                int darkest = 255;
+                for (double d = -1.5; d <= 1.5; d += 0.5) {
+                    const QPoint at = (alongX ? QPointF(p.x(), p.y() + d) : QPointF(p.x() + d, p.y())).toPoint();
+                    darkest = std::min(darkest, qGray(shown.pixel(at)));
+                }
+                if (darkest > 230)
+                    QFAIL(qPrintable(QStringLiteral("a gap at %1, %2 on the line from %3, %4 to %5, %6")
+                                         .arg(p.x()).arg(p.y()).arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y())));
             }
         }
     }
@@ -1514,7 +1891,7 @@ private slots:
         QCOMPARE(box.size(), 4);
         QCOMPARE(box[0], QStringLiteral("この予想は信頼できません｡"));
         QCOMPARE(box[1], QStringLiteral("ﾃﾞｰﾀは 2023/01/01～2023/12/31 の 365日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^予想と平年値の差 \\d+\\.\\d℃（記録の日ごとのばらつき \\d+\\.\\d℃）"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^予想と平年値の差 \\d+\\.\\d℃\\(記録の日ごとのばらつき \\d+\\.\\d℃\\)"))
                      .match(box[2]).hasMatch(),
                  qPrintable(box[2]));
         QCOMPARE(box[3], QStringLiteral("最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
@@ -1539,10 +1916,10 @@ private slots:
     // and a screen reader hears of them. Nothing of them before a forecast.
     void normalsBehindTheForecast()
     {
-        QCOMPARE(seriesNamed(QStringLiteral("平年値（記録の平均）")).size(), 0);
+        QCOMPARE(seriesNamed(QStringLiteral("平年値(記録の平均)")).size(), 0);
         forecast(1100);
         QChart *chart = form->a05cht->chart();
-        const QList<QAbstractSeries *> normal = seriesNamed(QStringLiteral("平年値（記録の平均）"));
+        const QList<QAbstractSeries *> normal = seriesNamed(QStringLiteral("平年値(記録の平均)"));
         const QList<QAbstractSeries *> range = seriesNamed(QStringLiteral("平年の範囲"));
         QCOMPARE(normal.size(), 1);
         QCOMPARE(range.size(), 1);
@@ -1581,7 +1958,7 @@ private slots:
         QStringList shown;
         for (const ShownText &t : shownTexts(form->a05cht))
             shown << t.text;
-        QVERIFY2(shown.join('\n').contains(QStringLiteral("平年値（記録の平均）"))
+        QVERIFY2(shown.join('\n').contains(QStringLiteral("平年値(記録の平均)"))
                      && shown.join('\n').contains(QStringLiteral("平年の範囲")),
                  qPrintable(shown.join('|')));
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(form->a05cht);
@@ -1589,7 +1966,7 @@ private slots:
 
         // A second forecast replaces them.
         form->a03ysB->click();
-        QCOMPARE(seriesNamed(QStringLiteral("平年値（記録の平均）")).size(), 1);
+        QCOMPARE(seriesNamed(QStringLiteral("平年値(記録の平均)")).size(), 1);
         QCOMPARE(seriesNamed(QStringLiteral("平年の範囲")).size(), 1);
     }
 };

@@ -3,11 +3,11 @@
 #include "data/Dm.h"
 #include "forecast/Training.h"
 #include "common/Platform.h"
+#include "common/SafeWrite.h"
 #include "common/TavoError.h"
 
 #include <QDate>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QFileDevice>
 
 #include <exception>
 #include <new>
@@ -126,78 +126,36 @@ QString summaryLine(const ImportSummary &s)
     return line;
 }
 
-// The system's reason after a failed write, in Japanese, or fallback.
-QString writeFailure(const QString &fallback)
-{
-    const std::error_code why = platform::lastSystemError();
-    return why ? platform::systemErrorText(why) : fallback;
-}
-
-// Why the drawing must not be written to path, or an empty text: the CSV
-// it reads (however the name is spelt), the file the forecast goes to, a
-// folder, anything but a regular file (a device, a FIFO: a file written
-// "over" them would take their place), or a folder that is not there.
+// Why the drawing must not be written to path, or an empty text: the
+// program's write rule (the CSV it reads, however the name is spelt; a
+// folder; anything but a regular file), and the file the forecast goes to.
 QString diagramTargetProblem(const QString &path, const QString &csv, const QTextStream &out)
 {
-    if (platform::sameFile(path, csv))
-        return QStringLiteral("読み込む CSV ファイル「%1」と同じファイルです（上書きするとデータが失われます）").arg(csv);
+    if (QString problem = writeTargetProblem(path, {{csv, QStringLiteral("読み込む CSV ﾌｧｲﾙ")}}); !problem.isEmpty())
+        return problem;
     const platform::FileStatus target = platform::fileStatus(path);
     if (const auto *file = qobject_cast<const QFileDevice *>(out.device()); file && target.kind == platform::FileStatus::Regular) {
         const platform::FileStatus output = platform::fileStatus(*file);
         if (output.kind == platform::FileStatus::Regular && output.identity == target.identity)
-            return QStringLiteral("予想を書き出している標準出力と同じファイルです");
+            return QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
     }
-    switch (target.kind) {
-    case platform::FileStatus::Regular:
-        return {};
-    case platform::FileStatus::Directory:
-        return platform::systemErrorText(std::make_error_code(std::errc::is_a_directory));
-    case platform::FileStatus::Other:
-        return QStringLiteral("通常のファイルではありません（装置やパイプには書き込みません）");
-    case platform::FileStatus::Missing:
-        break;
-    }
-    if (target.error != std::errc::no_such_file_or_directory)
-        return platform::systemErrorText(target.error);
-    const platform::FileStatus folder = platform::fileStatus(QFileInfo(path).absolutePath());
-    if (folder.kind == platform::FileStatus::Missing)
-        return platform::systemErrorText(folder.error);
-    if (folder.kind != platform::FileStatus::Directory)
-        return platform::systemErrorText(std::make_error_code(std::errc::not_a_directory));
     return {};
 }
 
 void checkDiagramTarget(const QString &path, const QString &csv, const QTextStream &out)
 {
     if (const QString problem = diagramTargetProblem(path, csv, out); !problem.isEmpty())
-        throw TavoError(QStringLiteral("図をファイル「%1」に保存できません: %2").arg(path, problem));
+        throw TavoError(QStringLiteral("図をﾌｧｲﾙ「%1」に保存できません: %2｡").arg(path, problem));
 }
 
-// The drawing as a PNG, written whole or not at all: into a temporary file
-// beside it that replaces the file only once everything is written. The
-// target is looked at again: it may have changed while the network trained.
+// The drawing as a PNG, written whole or not at all. The target is looked
+// at again: it may have changed while the network trained.
 void saveDiagram(TVelFann &net, const QString &path, const QString &csv, const QTextStream &out)
 {
     checkDiagramTarget(path, csv, out);
     QImage bmp;
     net.CreateNeuronBmp(bmp);
-    QSaveFile file(path);
-    const auto cannotSave = [&path, &file] {
-        return TavoError(QStringLiteral("図をファイル「%1」に保存できません: %2").arg(path, writeFailure(file.errorString())));
-    };
-    platform::clearLastSystemError();
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotSave();
-    // The flush writes what the image left in the file's buffer; a write
-    // cut short there (a full disk) is not reported by the commit.
-    if (!bmp.save(&file, "PNG") || !file.flush()) {
-        const TavoError e = cannotSave();
-        file.cancelWriting();
-        throw e;
-    }
-    platform::clearLastSystemError();
-    if (!file.commit())
-        throw cannotSave();
+    writeFileWhole(path, QStringLiteral("図"), [&bmp](QIODevice &file) { return bmp.save(&file, "PNG"); });
 }
 
 // Whether everything written to out reached its device: the stream's own
@@ -258,9 +216,9 @@ QString forecastCommandHelp()
         "After training, standard error also gets the training check's figures, in Japanese\n"
         "as the window gives them: the records and how far they scatter around their normals,\n"
         "the network's error on them, and how far the forecast lies from the normals (RMSE):\n"
-        "  記録: 2012/01/01～2014/12/31 の 1,096件（平年値からのばらつき 3.48℃）\n"
+        "  記録: 2012/01/01～2014/12/31 の 1,096件(平年値からのばらつき 3.48℃)\n"
         "  学習したﾃﾞｰﾀでの誤差: 4.91℃\n"
-        "  2015/01/01からの予想と平年値の差: 3.47℃（366日）､記録のない月: なし\n"
+        "  2015/01/01からの予想と平年値の差: 3.47℃(366日)､記録のない月: なし\n"
         "A day's normal is the records' smooth seasonal curve: a least-squares fit of a mean,\n"
         "three yearly harmonics and, over five years or more, a straight-line trend. The\n"
         "window's warning follows (この予想は信頼できません｡ ...) when the records span less\n"
@@ -284,30 +242,30 @@ QString forecastCommandHelp()
         "Exit status: 0 success, 1 bad input (the message names the file or the line) or\n"
         "not enough memory, 2 wrong usage.\n"
         "\n"
-        "使い方: tavo-forecast [--from 年-月-日] [--seed 数] [--normals] [--diagram 図.png] [CSVファイル]\n"
+        "使い方: tavo-forecast [--from 年-月-日] [--seed 数] [--normals] [--diagram 図.png] [CSVﾌｧｲﾙ]\n"
         "\n"
-        "気象庁からダウンロードした日最高気温の CSV（省略時は今のフォルダーの data.csv）を読み込み、\n"
-        "tavo の画面と同じネットワーク（3-3-1、記録の順に 100 回）で学習して、366 日分の予想を\n"
-        "1 日 1 行「年-月-日,気温」（摂氏、小数 2 桁）で標準出力に書きます。件数と最高・最低気温、\n"
-        "除外した行（欠測・空行）は標準エラーに書きます。\n"
+        "気象庁からﾀﾞｳﾝﾛｰﾄﾞした日最高気温の CSV(省略時は今のﾌｫﾙﾀﾞの data.csv)を読み込み､\n"
+        "tavo の画面と同じﾈｯﾄﾜｰｸ(3-3-1､記録の順に 100 回)で学習して､366 日分の予想を\n"
+        "1 日 1 行「年-月-日,気温」(摂氏､小数 2 桁)で標準出力に書きます｡件数と最高・最低気温､\n"
+        "除外した行(欠測・空行)は標準ｴﾗｰに書きます｡\n"
         "\n"
-        "学習のあと、記録と平年値からのばらつき、学習したﾃﾞｰﾀでの誤差、予想と平年値の差（RMSE）を\n"
-        "画面と同じ言葉で標準エラーに書きます。平年値は記録のなめらかな季節変化の曲線です（平均、\n"
-        "1年周期の3つの調和成分、5年以上の記録では直線の傾向を最小二乗法で当てはめます）。\n"
-        "記録の期間が 1,000 日未満のとき、予想する月に記録がないとき、予想の初日が記録から 30 年より\n"
-        "離れているとき、予想と平年値の差が記録のばらつきの 1.6 倍を超えるときは、画面と同じ警告\n"
-        "（この予想は信頼できません｡ …）を続けて書きます。予想はそのまま出力し、終了コードは 0 のままです。\n"
+        "学習のあと､記録と平年値からのばらつき､学習したﾃﾞｰﾀでの誤差､予想と平年値の差(RMSE)を\n"
+        "画面と同じ言葉で標準ｴﾗｰに書きます｡平年値は記録のなめらかな季節変化の曲線です(平均､\n"
+        "1年周期の3つの調和成分､5年以上の記録では直線の傾向を最小二乗法で当てはめます)｡\n"
+        "記録の期間が 1,000 日未満のとき､予測する月に記録がないとき､予想の初日が記録から 30 年より\n"
+        "離れているとき､予想と平年値の差が記録のばらつきの 1.6 倍を超えるときは､画面と同じ警告\n"
+        "(この予想は信頼できません｡ …)を続けて書きます｡予想はそのまま出力し､終了ｺｰﾄﾞは 0 のままです｡\n"
         "\n"
-        "  --from 年-月-日   予想の初日（省略時は今日）\n"
-        "  --seed 数         重みの初期値の乱数の種。同じファイルと種なら、同じシステムでは\n"
-        "                    同じ結果になります（乱数は Linux と Windows などで異なります）\n"
-        "  --normals         各日の平年値と平年の範囲（その日の前後 1 週間の記録の 10～90%）も\n"
-        "                    「年-月-日,予想,平年値,下限,上限」で書きます（前後 1 週間に記録の\n"
-        "                    ない日は最後の 3 つが空）\n"
-        "  --diagram ファイル 学習したネットワークの図を PNG で保存します\n"
+        "  --from 年-月-日   予想の初日(省略時は今日)\n"
+        "  --seed 数         重みの初期値の乱数の種｡同じﾌｧｲﾙと種なら､同じｼｽﾃﾑでは\n"
+        "                    同じ結果になります(乱数は Linux と Windows などで異なります)\n"
+        "  --normals         各日の平年値と平年の範囲(その日の前後 1 週間の記録の 10～90%)も\n"
+        "                    「年-月-日,予想,平年値,下限,上限」で書きます(前後 1 週間に記録の\n"
+        "                    ない日は最後の 3 つが空)\n"
+        "  --diagram ﾌｧｲﾙ    学習したﾈｯﾄﾜｰｸの図を PNG で保存します\n"
         "  --help            この説明を表示します\n"
         "\n"
-        "終了コード: 0 成功、1 入力の誤り（ファイル名か行番号を表示）またはメモリ不足、2 使い方の誤り\n");
+        "終了ｺｰﾄﾞ: 0 成功､1 入力の誤り(ﾌｧｲﾙ名か行番号を表示)またはﾒﾓﾘ不足､2 使い方の誤り\n");
 }
 
 int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -354,8 +312,8 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
             out << forecastLine(p, normals) << '\n';
         platform::clearLastSystemError();
         if (!outputComplete(out)) {
-            return fail(err, QStringLiteral("予想を標準出力に書き込めません: %1")
-                                 .arg(writeFailure(QStringLiteral("書き込み先のディスクの空きや、出力先を確かめてください"))));
+            return fail(err, QStringLiteral("予想を標準出力に書き込めません: %1｡")
+                                 .arg(writeFailure(QStringLiteral("書き込み先のﾃﾞｨｽｸの空きや､出力先を確かめてください"))));
         }
     } catch (const std::exception &e) {
         return fail(err, failureMessage(e));

@@ -1,0 +1,34 @@
+#pragma once
+
+// The rule every file the program writes follows: the target is checked
+// before the work, and a file is replaced only by a complete one.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+// A file that must never be written over, and what it is to the user
+// ("読み込む CSV ファイル"), for the refusal's text.
+struct KeptFile {
+    QString path;
+    QString role;
+};
+
+// Why nothing may be written at path, or an empty text: one of the kept
+// files however the name is spelt (platform::sameFile), a folder, anything
+// but a regular file (a device or a FIFO: a file written "over" them would
+// take their place), or a folder that is not there. In Japanese.
+QString writeTargetProblem(const QString &path, const QList<KeptFile> &kept);
+
+// Writes the file at path whole or not at all: write fills a temporary file
+// beside it, which takes path's place only once everything reached the disk.
+// write returns false when it could not write. A failure raises TavoError
+// "<what>をファイル「<path>」に保存できません: <the system's reason>", and
+// path keeps what it held. The target is not checked here.
+void writeFileWhole(const QString &path, const QString &what, const std::function<bool(QIODevice &)> &write);
+
+// The system's reason after a failed write, in Japanese, or fallback.
+QString writeFailure(const QString &fallback);

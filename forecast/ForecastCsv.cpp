@@ -1,0 +1,52 @@
+#include "forecast/ForecastCsv.h"
+
+#include <QDir>
+
+#include <optional>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
+const QString kLineEnd = QStringLiteral("\r\n");
+
+QString field(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString csvDegrees(double degrees)
+{
+    QString text = QString::number(degrees, 'f', 1);
+    // A value just below zero rounds to zero, which has no sign.
+    if (text == QLatin1String("-0.0"))
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
+QByteArray forecastCsv(std::span<const ForecastPoint> forecast, const DailyNormals &normals, const QString &source,
+                       QDate trainedOn)
+{
+    QString text;
+    text.reserve(64 * static_cast<qsizetype>(forecast.size() + 2));
+    text += QStringLiteral("元データ,") + field(QDir::toNativeSeparators(source)) + QStringLiteral(",学習日,")
+        + trainedOn.toString(kDateFormat) + kLineEnd;
+    text += kForecastCsvColumns + kLineEnd;
+    for (const ForecastPoint &p : forecast) {
+        text += p.date.toString(kDateFormat) + QLatin1Char(',') + csvDegrees(p.temperature);
+        if (const std::optional<DailyNormals::Day> day = normals.at(p.date)) {
+            for (double v : {day->normal, day->low, day->high})
+                text += QLatin1Char(',') + csvDegrees(v);
+        } else {
+            text += QStringLiteral(",,,");
+        }
+        text += kLineEnd;
+    }
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}

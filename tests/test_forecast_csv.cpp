@@ -1,0 +1,93 @@
+#include "forecast/ForecastCsv.h"
+
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+// Records of 20.0 degrees every day from 1 January to 31 March 2023: the
+// normal and both ends of its range are 20.0 on the days near them, and a
+// day more than a week from any of them has none.
+DailyNormals springOnly()
+{
+    std::vector<ObservationRow> rows;
+    for (QDate d(2023, 1, 1); d <= QDate(2023, 3, 31); d = d.addDays(1))
+        rows.push_back({double(d.year()), double(d.month()), double(d.day()), 200});
+    return DailyNormals(rows);
+}
+
+QByteArray bom() { return QByteArray("\xEF\xBB\xBF"); }
+
+} // namespace
+
+class TestForecastCsv : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The bytes of a small forecast: the mark, the source line, the columns,
+    // one CRLF line a day with one decimal, and empty normals for a day
+    // without records near it.
+    void bytes()
+    {
+        const std::vector<ForecastPoint> forecast{
+            {QDate(2024, 2, 28), 12.34},
+            {QDate(2024, 2, 29), -0.04},  // rounds to zero: no sign
+            {QDate(2024, 3, 1), 9.96},    // rounds up into the next ten
+            {QDate(2024, 9, 1), -12.06},  // no record within a week
+        };
+        const QByteArray csv = forecastCsv(forecast, springOnly(), QStringLiteral("/home/aoi/data.csv"), QDate(2024, 8, 15));
+        const QByteArray expected = bom()
+            + QStringLiteral("元データ,/home/aoi/data.csv,学習日,2024/08/15\r\n"
+                             "日付,予想最高気温(℃),平年値(℃),平年の下限(℃),平年の上限(℃)\r\n"
+                             "2024/02/28,12.3,20.0,20.0,20.0\r\n"
+                             "2024/02/29,0.0,20.0,20.0,20.0\r\n"
+                             "2024/03/01,10.0,20.0,20.0,20.0\r\n"
+                             "2024/09/01,-12.1,,,\r\n")
+                  .toUtf8();
+        QCOMPARE(csv, expected);
+    }
+
+    // Excel's reading: a BOM first, and the source's name as one field.
+    void sourceField_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << "/data/東京.csv" << "/data/東京.csv";
+        QTest::newRow("comma") << "/data/東京,大阪.csv" << "\"/data/東京,大阪.csv\"";
+        QTest::newRow("quote") << "/data/\"a\".csv" << "\"/data/\"\"a\"\".csv\"";
+        QTest::newRow("blank") << "/my data/a b.csv" << "/my data/a b.csv";
+    }
+    void sourceField()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, field);
+        const std::vector<ForecastPoint> forecast{{QDate(2025, 1, 1), 5.0}};
+        const QByteArray csv = forecastCsv(forecast, DailyNormals(), source, QDate(2024, 12, 31));
+        QVERIFY(csv.startsWith(bom()));
+        const QString text = QString::fromUtf8(csv.mid(3));
+        QCOMPARE(text.section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("元データ,%1,学習日,2024/12/31").arg(field));
+        QCOMPARE(text.section(QStringLiteral("\r\n"), 2), QStringLiteral("2025/01/01,5.0,,,\r\n"));
+    }
+
+    // Without records there are no normals: every day keeps its three
+    // empty fields, so every line has five.
+    void withoutNormals()
+    {
+        std::vector<ForecastPoint> forecast;
+        for (int i = 0; i < kForecastDays; ++i)
+            forecast.push_back({QDate(2024, 8, 15).addDays(i), 20});
+        const QString text = QString::fromUtf8(forecastCsv(forecast, DailyNormals(), QStringLiteral("a.csv"), QDate(2024, 8, 15)).mid(3));
+        QVERIFY(text.endsWith(QStringLiteral("2025/08/15,20.0,,,\r\n")));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.takeLast(), QString()); // the last line ends too
+        QCOMPARE(lines.size(), 2 + 366);
+        for (const QString &line : lines.mid(1))
+            QCOMPARE(line.count(QLatin1Char(',')), 4);
+        // No bare LF anywhere.
+        QCOMPARE(text.count(QLatin1Char('\n')), text.count(QStringLiteral("\r\n")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestForecastCsv)
+#include "test_forecast_csv.moc"
