@@ -1,7 +1,6 @@
 #include "data/Dm.h"
 #include "common/TavoError.h"
 
-
 Tdm *dm = nullptr;
 
 const QString Tdm::createStatement = QStringLiteral(

@@ -16,11 +16,11 @@
 
 // qa: a query with a replaceable text on the connection. Opening runs the
 // text and fetches its first rows; the rest follow as they are asked for
-// (moving on, the grid scrolling, the training run reading them all), and
-// every row fetched is held, so nothing goes back to the database twice.
-// An import of 100 years thus refreshes the view without reading 36,525
-// rows that nobody looks at yet. It has one current row, which the grid
-// shares.
+// (moving on, the grid scrolling), and every row fetched is held, so the
+// grid never goes back to the database for a row. An import of 100 years
+// thus refreshes the view without reading 36,525 rows that nobody looks at
+// yet. A reader of every row (the training run) walks them without the view
+// holding them. It has one current row, which the grid shares.
 class TQuery : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +60,6 @@ public:
     // One row of a walk: its fields, valid while the walk is at it.
     class WalkRow {
     public:
-        int number() const { return FNumber; } // 0-based
         // A field as fieldAsFloat reads it.
         double asFloat(int col) const;
 
