@@ -67,7 +67,7 @@ bool setRoles(QPalette &palette, QPalette::ColorGroup group, const QJsonObject &
 
 } // namespace
 
-bool applyStyle(const QString &resourceName, QString *laterSheet)
+bool applyStyle(const QString &resourceName, QString *gridSheet)
 {
     QFile file(QLatin1Char(':') + resourceName);
     const QJsonObject theme =
@@ -87,8 +87,8 @@ bool applyStyle(const QString &resourceName, QString *laterSheet)
     QApplication::setStyle(new TPageControlStyle(base));
     QApplication::setPalette(palette);
     const QString sheet = theme.value(QStringLiteral("styleSheet")).toString();
-    if (laterSheet)
-        *laterSheet = sheet;
+    if (gridSheet)
+        *gridSheet = sheet;
     else
         qApp->setStyleSheet(sheet);
     return true;

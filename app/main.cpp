@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,19 +22,47 @@
 
 namespace {
 
-// Benchmarks time the start-up to the first painted window and stop there.
+// Benchmarks time the start-up to the first painted window and stop there
+// (TAVO_QUIT_AFTER_FIRST_PAINT=1), or stop a while after it, the set-up
+// behind the frame done (TAVO_QUIT_AFTER_MS=N, in milliseconds).
 class QuitAfterFirstPaint : public QObject {
 public:
-    using QObject::QObject;
+    explicit QuitAfterFirstPaint(int delayMs)
+        : FDelayMs(delayMs)
+    {
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(FDelayMs, qApp, &QCoreApplication::quit);
         }
         return false;
     }
+
+private:
+    int FDelayMs;
 };
+
+// A benchmark times the first ﾃﾞｰﾀ取得 of a window that is up
+// (TAVO_BENCH_BROWSE=<address>): once the set-up behind the first frame is
+// done, the address goes into the address line, standard output gets
+// "click <steady clock in ns>" and ﾃﾞｰﾀ取得 is clicked; once the browser
+// tab is laid out, "browser <width>x<height>" follows. The benchmark serves
+// the page and sees it painted.
+void clickDataButtonFor(const QString &address)
+{
+    tavoF->ensureSetUp();
+    tavoF->b02nvE->setText(address);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("click %lld\n", static_cast<long long>(std::chrono::nanoseconds(now).count()));
+    std::fflush(stdout);
+    tavoF->a01rdb->click();
+    QTimer::singleShot(0, tavoF, [] {
+        std::printf("browser %dx%d\n", tavoF->b01wbrow->width(), tavoF->b01wbrow->height());
+        std::fflush(stdout);
+    });
+}
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 constexpr bool usesXDisplays = true; // X11 or Wayland
@@ -137,26 +168,28 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     QApplication::setFont(windowFont());
 
-    QString styleSheet;
-    applyStyle(QStringLiteral("WINDOWSDARK"), &styleSheet);
+    QString gridSheet;
+    applyStyle(QStringLiteral("WINDOWSDARK"), &gridSheet);
 
     auto window = std::make_unique<TtavoF>();
     tavoF = window.get();
+    tavoF->setGridStyleSheet(gridSheet);
     // None of this is needed for the first frame: Qt's own texts appear
-    // only in its dialogs and menus, the sheet styles the hidden grid and
-    // tooltips, and the icon is twelve sizes decoded for the window manager.
-    afterFirstPaint(tavoF, [styleSheet] {
+    // only in its dialogs and menus, and the icon is twelve sizes decoded
+    // for the window manager.
+    afterFirstPaint(tavoF, [] {
         installJapaneseTranslations();
-        qApp->setStyleSheet(styleSheet);
         QApplication::setWindowIcon(programIcon());
     });
     auto module = std::make_unique<Tdm>();
     dm = module.get();
     tavoF->linkDataSource(*dm);
 
-    QuitAfterFirstPaint quitter;
-    if (qEnvironmentVariableIsSet("TAVO_QUIT_AFTER_FIRST_PAINT"))
+    QuitAfterFirstPaint quitter(qEnvironmentVariableIntValue("TAVO_QUIT_AFTER_MS"));
+    if (qEnvironmentVariableIsSet("TAVO_QUIT_AFTER_FIRST_PAINT") || qEnvironmentVariableIsSet("TAVO_QUIT_AFTER_MS"))
         tavoF->installEventFilter(&quitter);
+    if (const QString address = qEnvironmentVariable("TAVO_BENCH_BROWSE"); !address.isEmpty())
+        afterFirstPaint(tavoF, [address] { clickDataButtonFor(address); });
 
     tavoF->show();
     const int rc = QApplication::exec();

@@ -385,6 +385,8 @@ void TtavoF::buildDataTab()
     Panel2->setFixedHeight(kBarHeight);
 
     cdg = new TGrid(cts);
+    if (!FGridSheet.isEmpty())
+        cdg->setStyleSheet(FGridSheet);
     cdg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cdg->setSelectionBehavior(QAbstractItemView::SelectRows);
     cdg->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -405,6 +407,13 @@ TtavoF::~TtavoF()
     FormDestroy();
     if (tavoF == this)
         tavoF = nullptr;
+}
+
+void TtavoF::setGridStyleSheet(const QString &sheet)
+{
+    FGridSheet = sheet;
+    if (cdg)
+        cdg->setStyleSheet(sheet);
 }
 
 void TtavoF::linkDataSource(Tdm &module)

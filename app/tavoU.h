@@ -74,6 +74,9 @@ public:
     // Hands the window its data module; the grid shows the module's data
     // source from the moment both exist. Called once the module exists.
     void linkDataSource(Tdm &module);
+    // The style sheet of the grid (its titles, lines and tooltips), from the
+    // window's style; the grid gets it when it is made.
+    void setGridStyleSheet(const QString &sheet);
     // Makes the controls of the ﾌﾞﾗｳｻﾞ and 読込ﾃﾞｰﾀ tabs. The first frame
     // shows neither, so the window makes them right after it, and
     // FormActivate() and the commands that use them make them first;
@@ -159,6 +162,7 @@ private:
     QDateTimeAxis *FAxisX = nullptr;
     QValueAxis *FAxisY = nullptr;
     QLineSeries *FHover = nullptr;
+    QString FGridSheet;
     // The records the network learned, drawn behind its forecast.
     DailyNormals FNormals;
     std::unique_ptr<TNormalsBand> FBand;

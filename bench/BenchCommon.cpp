@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -60,14 +62,67 @@ private:
     std::uint64_t FState = 20240701;
 };
 
-// "1925/1/1,7.3,8,1\r\n", "1925/1/2,-0.5,8,1\r\n"
+// "1925/1/1,7.3,8,1\r\n", "0900/1/2,-0.5,8,1\r\n"
 void appendLine(std::string &out, int y, int m, int d, int tenths)
 {
     char buf[64];
     const int a = std::abs(tenths);
-    const int n = std::snprintf(buf, sizeof buf, "%d/%d/%d,%s%d.%d,8,1\r\n", y, m, d, tenths < 0 ? "-" : "",
+    const int n = std::snprintf(buf, sizeof buf, "%04d/%d/%d,%s%d.%d,8,1\r\n", y, m, d, tenths < 0 ? "-" : "",
                                 a / 10, a % 10);
     out.append(buf, static_cast<std::size_t>(n));
+}
+
+// Writes days of synthetic daily maxima from 1 January of firstYear on to
+// out, one line each, until `days` are written or the next would take the
+// output past maxBytes; returns the days written. A megabyte at a time, so
+// the writer stays small: a child it starts inherits its peak memory.
+int writeDays(std::ofstream &out, std::size_t bytes, int firstYear, int days, std::size_t maxBytes)
+{
+    constexpr std::size_t kFlush = 1 << 20;
+    std::string lines;
+    lines.reserve(kFlush + 64);
+    Lcg rng;
+    int written = 0;
+    bool full = false;
+    for (int y = firstYear; y <= 9999 && written < days && !full; ++y) {
+        int dayOfYear = 0;
+        for (int m = 1; m <= 12 && written < days && !full; ++m) {
+            for (int d = 1; d <= daysInMonth(y, m) && written < days && !full; ++d, ++dayOfYear) {
+                // A seasonal curve around 20 degrees with +-6 degrees of noise.
+                const double season = 20.0 + 11.0 * std::sin(2 * std::numbers::pi * (dayOfYear - 110) / 365.25);
+                const int noise = static_cast<int>(rng.next() % 121) - 60;
+                const int tenths = static_cast<int>(std::lround(season * 10)) + noise;
+                const std::size_t before = lines.size();
+                appendLine(lines, y, m, d, tenths);
+                if (bytes + lines.size() > maxBytes) {
+                    lines.resize(before);
+                    full = true;
+                    break;
+                }
+                ++written;
+                if (lines.size() >= kFlush) {
+                    out << lines;
+                    bytes += lines.size();
+                    lines.clear();
+                }
+            }
+        }
+    }
+    out << lines;
+    return written;
+}
+
+// The agency's header and the days, as writeDays writes them.
+int writeAgency(const std::filesystem::path &path, bool header, int firstYear, int days, std::size_t maxBytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    const std::size_t headerBytes = header ? sizeof kHeader - 1 : 0;
+    if (header)
+        out << kHeader;
+    const int written = writeDays(out, headerBytes, firstYear, days, maxBytes);
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+    return written;
 }
 
 } // namespace
@@ -75,33 +130,27 @@ void appendLine(std::string &out, int y, int m, int d, int tenths)
 CenturyFiles writeCenturyFiles(const std::filesystem::path &dir)
 {
     CenturyFiles files{dir / "century.csv", dir / "century-lines.csv", 0};
-    std::string lines;
-    lines.reserve(std::size_t{kCenturyDays} * 20);
-    Lcg rng;
-    int dayOfYear = 0;
-    for (int y = kFirstYear; y < kFirstYear + kYears; ++y) {
-        dayOfYear = 0;
-        for (int m = 1; m <= 12; ++m) {
-            for (int d = 1; d <= daysInMonth(y, m); ++d, ++dayOfYear) {
-                // A seasonal curve around 20 degrees with +-6 degrees of noise.
-                const double season = 20.0 + 11.0 * std::sin(2 * std::numbers::pi * (dayOfYear - 110) / 365.25);
-                const int noise = static_cast<int>(rng.next() % 121) - 60;
-                const int tenths = static_cast<int>(std::lround(season * 10)) + noise;
-                appendLine(lines, y, m, d, tenths);
-                ++files.lines;
-            }
-        }
-    }
-    if (files.lines != kCenturyDays)
+    const std::size_t any = std::numeric_limits<std::size_t>::max();
+    files.lines = writeAgency(files.agencyFile, true, kFirstYear, kCenturyDays, any);
+    if (files.lines != kCenturyDays || writeAgency(files.dataLines, false, kFirstYear, kCenturyDays, any) != kCenturyDays)
         throw std::logic_error("century file has the wrong number of days");
-
-    std::ofstream agency(files.agencyFile, std::ios::binary);
-    agency << kHeader << lines;
-    std::ofstream bare(files.dataLines, std::ios::binary);
-    bare << lines;
-    if (!agency.flush() || !bare.flush())
-        throw std::runtime_error("cannot write the century files in " + dir.string());
     return files;
+}
+
+int writeAgencyFile(const std::filesystem::path &path, int firstYear, int days, std::size_t maxBytes)
+{
+    return writeAgency(path, true, firstYear, days, maxBytes);
+}
+
+void pinToCurrentProcessor()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -122,8 +171,11 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
-                         const std::filesystem::path &cwd, double timeoutSeconds)
+namespace {
+
+// Starts argv[0] as runProcess describes, stdout going to stdoutPath.
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+            const std::filesystem::path &cwd, const std::string &stdoutPath, bool quiet)
 {
     std::vector<char *> args;
     for (const std::string &a : argv)
@@ -146,17 +198,28 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // glibc 2.29+; the child starts in its own directory.
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-    ProcessResult result;
     pid_t pid = 0;
-    const auto start = Clock::now();
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                         const std::filesystem::path &cwd, double timeoutSeconds, bool quiet)
+{
+    ProcessResult result;
+    const auto start = Clock::now();
+    const pid_t pid = spawn(argv, extraEnv, cwd, "/dev/null", quiet);
 
     // A watchdog, so a child that never quits cannot hang the benchmark.
     std::mutex mutex;
@@ -188,6 +251,75 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector
     result.maxRssKb = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) && !result.timedOut ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+Child startProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                   const std::filesystem::path &cwd, const std::filesystem::path &stdoutFile, bool quiet)
+{
+    Child child;
+    child.started = Clock::now();
+    child.pid = spawn(argv, extraEnv, cwd, stdoutFile.string(), quiet);
+    return child;
+}
+
+std::vector<int> processTree(int root)
+{
+    // Every process's parent, from /proc/<pid>/stat: "pid (name) state ppid ...".
+    std::vector<std::pair<int, int>> parents;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2)
+            parents.emplace_back(std::stoi(name), ppid);
+    }
+    std::vector<int> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        for (const auto &[pid, ppid] : parents) {
+            if (ppid == tree[i])
+                tree.push_back(pid);
+        }
+    }
+    return tree;
+}
+
+long pssKb(int pid)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) {
+        if (line.starts_with("Pss:"))
+            return std::atol(line.c_str() + 4);
+    }
+    return 0;
+}
+
+void endProcess(const Child &child, const std::vector<int> &helpers)
+{
+    kill(child.pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        const pid_t r = waitpid(child.pid, &status, WNOHANG);
+        if (r == child.pid || (r < 0 && errno != EINTR))
+            break;
+        if (i == 199) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The engine's helpers end with their parent; whichever is still there goes now.
+    for (const int pid : helpers) {
+        if (pid != child.pid)
+            kill(pid, SIGKILL);
+    }
 }
 
 void printRow(const Row &row)

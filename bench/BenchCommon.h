@@ -27,6 +27,18 @@ struct CenturyFiles {
 // combined layout ("1925/1/1,7.3,8,1", CRLF) into dir, deterministically.
 CenturyFiles writeCenturyFiles(const std::filesystem::path &dir);
 
+// Writes the agency's header and synthetic days from 1 January of
+// firstYear on, as writeCenturyFiles does, until `days` days are written
+// or one more would take the file past maxBytes. Returns the days written.
+int writeAgencyFile(const std::filesystem::path &path, int firstYear, int days, std::size_t maxBytes);
+
+// Keeps this process, and every process it starts from now on, on the
+// processor it runs on. The two sides of a comparison then share one
+// processor: on a machine whose processors run at different speeds (a
+// virtual machine's, shared with others) a side that lands on another one
+// would otherwise swing the ratio by half.
+void pinToCurrentProcessor();
+
 double seconds(Clock::duration d);
 double median(std::vector<double> values);
 // CPU time of the calling thread: unlike wall time it does not grow when
@@ -63,9 +75,31 @@ struct ProcessResult {
 
 // Runs argv[0] (looked up in PATH) with extra "NAME=value" entries added to
 // the environment, stdin and stdout on /dev/null, in directory cwd, killing
-// it after timeoutSeconds. stderr stays attached so failures are visible.
+// it after timeoutSeconds. stderr stays attached so failures are visible,
+// unless quiet. The child's peak memory includes the caller's own peak
+// (Linux carries it over from the spawning process), so a caller measuring
+// it keeps small.
 ProcessResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
-                         const std::filesystem::path &cwd, double timeoutSeconds);
+                         const std::filesystem::path &cwd, double timeoutSeconds, bool quiet = false);
+
+// A process started by startProcess, running until endProcess.
+struct Child {
+    int pid = 0;
+    Clock::time_point started;
+};
+// Starts argv[0] as runProcess does, its standard output going to
+// stdoutFile, and returns at once.
+Child startProcess(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv,
+                   const std::filesystem::path &cwd, const std::filesystem::path &stdoutFile, bool quiet = false);
+// The process and all its descendants (Linux: read from /proc).
+std::vector<int> processTree(int root);
+// A process's proportional set size in KB: its pages, the shared ones
+// divided among the processes that share them, so a tree's sum counts each
+// page once. 0 when the process is gone.
+long pssKb(int pid);
+// Asks the child to end (SIGTERM), kills it after 10 s, reaps it, and kills
+// whichever of helpers (its tree as last seen) is still there.
+void endProcess(const Child &child, const std::vector<int> &helpers);
 
 // One row of the table: columns are tab-separated on stdout.
 struct Row {

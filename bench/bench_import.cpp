@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr double kGoal = 1.5;
+// Well under the shell's own import: the same rows end up in the same
+// table, and the import refreshes the view besides.
+constexpr double kGoal = 0.70;
 constexpr double kShellTimeout = 60;
 
 std::vector<std::string> shellCommand(const std::string &shell, const bench::CenturyFiles &files,
@@ -73,6 +75,7 @@ void timeShell(const std::string &shell, const bench::CenturyFiles &files, const
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bench::pinToCurrentProcessor();
     try {
         const int runs = bench::runsArgument(argc, argv, 9);
         const std::string shell = bench::stringArgument(argc, argv, "--sqlite3", "sqlite3");

@@ -33,13 +33,19 @@ struct Samples {
     std::vector<double> rssKb;
 };
 
-// Empty string when the run went as it should, else what went wrong.
-std::string runOnce(const std::string &program, const std::filesystem::path &cwd, Samples *into)
+// How long after the first paint the memory-at-rest runs stop: the set-up
+// behind the first frame is long done by then.
+constexpr int kRestMs = 1000;
+
+// Empty string when the run went as it should, else what went wrong. quit:
+// the environment entry that says when the program stops.
+std::string runOnce(const std::string &program, const std::filesystem::path &cwd, Samples *into,
+                    const std::string &quit = "TAVO_QUIT_AFTER_FIRST_PAINT=1")
 {
     // The directory doubles as XDG_RUNTIME_DIR (mkdtemp makes it 0700), which
     // Qt otherwise complains about on every start.
-    const bench::ProcessResult r = bench::runProcess(
-        {program}, {"TAVO_QUIT_AFTER_FIRST_PAINT=1", "XDG_RUNTIME_DIR=" + cwd.string()}, cwd, kTimeout);
+    const bench::ProcessResult r =
+        bench::runProcess({program}, {quit, "XDG_RUNTIME_DIR=" + cwd.string()}, cwd, kTimeout);
     if (r.timedOut)
         return "did not quit within " + std::to_string(static_cast<int>(kTimeout)) + " s";
     if (r.exitCode != 0)
@@ -148,10 +154,27 @@ int main(int argc, char **argv)
                     throw std::runtime_error("the " + b.name + " failed: " + why);
             }
         }
+        // Memory at rest: one second after the first paint, tavo with its
+        // set-up done against the floor window after the same second.
+        const std::string rest = "TAVO_QUIT_AFTER_MS=" + std::to_string(kRestMs);
+        Samples oursAtRest;
+        Samples floorAtRest;
+        for (int i = 0; i < runs; ++i) {
+            if (const std::string why = runOnce(tavo, cwd, &oursAtRest, rest); !why.empty())
+                return fail(why);
+            if (const std::string why = runOnce(baselines[0].path, cwd, &floorAtRest, rest); !why.empty())
+                throw std::runtime_error("the " + baselines[0].name + " failed: " + why);
+        }
         std::filesystem::remove_all(cwd);
 
         for (const Baseline &b : baselines)
             printRows(display, ours, b);
+        const double om = bench::median(oursAtRest.rssKb);
+        const double fm = bench::median(floorAtRest.rssKb);
+        bench::printRow({"Memory at rest, peak RSS 1 s after the first paint (" + display + ")",
+                         bench::formatMb(static_cast<long>(om)),
+                         bench::formatMb(static_cast<long>(fm)) + " (" + baselines[0].name + ", the same second)",
+                         bench::formatRatio(om / fm), goalText(kFloorMemoryGoal), bench::verdict(om / fm, kFloorMemoryGoal)});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_startup: %s\n", e.what());
         return 1;

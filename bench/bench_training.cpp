@@ -75,6 +75,7 @@ Weights timeBaseline(const std::vector<float> &inputs, const std::vector<float> 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    bench::pinToCurrentProcessor();
     try {
         const int runs = bench::runsArgument(argc, argv, 5);
         QTemporaryDir tmp;

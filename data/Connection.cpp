@@ -24,10 +24,22 @@ sqlite3 *TConnection::handle()
     if (FDb)
         return FDb;
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE,
+    // One thread uses the connection: SQLite's locks around every call would
+    // guard nothing.
+    const int rc = sqlite3_open_v2(":memory:", &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE
+                                       | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const QString why = databaseError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw TavoError(why);
+    }
+    // Pages of 16 KB, set before the first table: a page's bookkeeping in
+    // SQLite's cache and in the heap then weighs less against the rows it
+    // holds than with the default 4 KB, and the database is all in memory.
+    if (sqlite3_exec(db, "PRAGMA page_size = 16384", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString why = databaseError(sqlite3_errmsg(db));
         sqlite3_close(db);
         throw TavoError(why);
     }
@@ -43,6 +55,8 @@ void TConnection::execute(const QString &sql)
     while (statement.step()) {
     }
 }
+
+bool TConnection::inTransaction() { return sqlite3_get_autocommit(handle()) == 0; }
 
 TStatement::TStatement(TConnection &connection, const QString &sql)
     : FConnection(connection)

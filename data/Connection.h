@@ -55,6 +55,8 @@ public:
     // commits every statement by itself; inside one, its commit is the
     // transaction's. Raises the database's message on failure.
     void execute(const QString &sql);
+    // Whether a transaction is open: a failed statement may have ended one.
+    bool inTransaction();
 
 private:
     friend class TStatement;

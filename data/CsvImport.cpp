@@ -43,11 +43,14 @@ QByteArray readAll(QIODevice &in, const QString &displayName)
         throw tooLarge(displayName, expected);
     constexpr qint64 kChunk = 1 << 20;
     QByteArray data;
-    if (expected > 0)
-        data.reserve(expected + kChunk); // one buffer, no regrowth
+    // One buffer of the file's size and one byte more, which tells that the
+    // end has come; it grows only for a file that grows while it is read.
+    if (expected >= 0)
+        data.reserve(expected + 1);
     for (;;) {
         const qsizetype old = data.size();
-        const qint64 room = std::min(kChunk, kMaxImportBytes + 1 - old);
+        const qint64 spare = data.capacity() - old;
+        const qint64 room = std::min(spare > 0 ? spare : kChunk, kMaxImportBytes + 1 - old);
         if (room <= 0)
             throw tooLarge(displayName, -1);
         data.resize(old + room);
@@ -203,7 +206,7 @@ public:
             FLastYear = r.y;
         }
         const std::size_t i = static_cast<std::size_t>(r.y - FFirstYear) * kWordsPerYear * 64
-            + static_cast<std::size_t>(r.m - 1) * 31 + static_cast<std::size_t>(r.d - 1);
+            + static_cast<std::size_t>(r.m - 1) * kMonthDays + static_cast<std::size_t>(r.d - 1);
         const std::uint64_t bit = std::uint64_t(1) << (i % 64);
         const bool seen = FWords[i / 64] & bit;
         FWords[i / 64] |= bit;
@@ -212,12 +215,19 @@ public:
     // The day's place in the calendar, for comparing dates.
     static std::size_t index(const CsvLine &r)
     {
-        return (static_cast<std::size_t>(r.y - 1) * 12 + static_cast<std::size_t>(r.m - 1)) * 31
+        return (static_cast<std::size_t>(r.y - 1) * 12 + static_cast<std::size_t>(r.m - 1)) * kMonthDays
             + static_cast<std::size_t>(r.d - 1);
+    }
+    // The date at a place index() gave.
+    static QDate date(std::size_t index)
+    {
+        return QDate(static_cast<int>(index / (12 * kMonthDays)) + 1, static_cast<int>(index / kMonthDays % 12) + 1,
+                     static_cast<int>(index % kMonthDays) + 1);
     }
 
 private:
-    static constexpr std::size_t kWordsPerYear = (12 * 31 + 63) / 64;
+    static constexpr std::size_t kMonthDays = 31;
+    static constexpr std::size_t kWordsPerYear = (12 * kMonthDays + 63) / 64;
     std::vector<std::uint64_t> FWords;
     int FFirstYear = 0;
     int FLastYear = 0;
@@ -245,19 +255,30 @@ std::int64_t earlierLineOf(const CsvScan &scan, const CsvLine &day)
     return 0;
 }
 
-// The order and the period of the days, one day after the other.
-void placeDay(const CsvLine &r, std::int64_t lineNo, ImportSummary &s, std::optional<std::size_t> &previous)
-{
-    const std::size_t day = DaysSeen::index(r);
-    if (previous && day < *previous && s.outOfOrder == 0)
-        s.outOfOrder = lineNo;
-    previous = day;
-    const QDate date(r.y, r.m, r.d);
-    if (!s.earliest.isValid() || date < s.earliest)
-        s.earliest = date;
-    if (!s.latest.isValid() || date > s.latest)
-        s.latest = date;
-}
+// The order and the period of the days, one day after the other: the
+// dates compare by their place in the calendar, and become dates at the end.
+struct DayOrder {
+    std::optional<std::size_t> previous;
+    std::optional<std::size_t> earliest;
+    std::optional<std::size_t> latest;
+
+    void place(const CsvLine &r, std::int64_t lineNo, ImportSummary &s)
+    {
+        const std::size_t day = DaysSeen::index(r);
+        if (previous && day < *previous && s.outOfOrder == 0)
+            s.outOfOrder = lineNo;
+        previous = day;
+        earliest = earliest ? std::min(*earliest, day) : day;
+        latest = latest ? std::max(*latest, day) : day;
+    }
+    void finish(ImportSummary &s) const
+    {
+        if (earliest)
+            s.earliest = DaysSeen::date(*earliest);
+        if (latest)
+            s.latest = DaysSeen::date(*latest);
+    }
+};
 
 // A day left out, counted by why.
 void countLeftOut(const CsvLine &r, ImportSummary &leftOut)
@@ -280,7 +301,7 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
 {
     ImportSummary &s = scan.summary;
     DaysSeen seen;
-    std::optional<std::size_t> previous;
+    DayOrder order;
     TextLines lines(scan.days, scan.firstLine);
     for (std::string_view line; lines.next(line);) {
         const std::int64_t lineNo = lines.number();
@@ -306,7 +327,7 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
                                 .arg(displayName, QString::number(earlierLineOf(scan, r)), QString::number(lineNo),
                                      dateText(r)));
         }
-        placeDay(r, lineNo, s, previous);
+        order.place(r, lineNo, s);
         if (r.kind != LineKind::Record) {
             countLeftOut(r, dayPart);
             continue;
@@ -317,52 +338,167 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
         s.highest = s.highest ? std::max(*s.highest, r.tenths) : r.tenths;
         s.lowest = s.lowest ? std::min(*s.lowest, r.tenths) : r.tenths;
     }
+    order.finish(s);
 }
+
+// A database failure, with the file it was importing.
+TavoError databaseFault(const QString &displayName, const TavoError &e)
+{
+    return TavoError(QStringLiteral("ﾌｧｲﾙ「%1」を読み込めません: %2｡").arg(displayName, e.message()));
+}
+
+// The records of an import into the table, numbered 1, 2, ... in file
+// order: Tdm::insertBatch at a time through one insert (its cursors stay
+// on the table's and the index's last pages from one record to the next),
+// the last few one at a time. A record the database refuses is named by its
+// line: the refused batch goes in again one record at a time until the
+// database refuses one; the import's transaction is rolled back after that.
+class RecordWriter {
+public:
+    RecordWriter(Tdm &dm, const QString &displayName)
+        : FDm(dm)
+        , FName(displayName)
+        , FBatch(dm.csq, Tdm::insertBatchStatement)
+        , FSingle(dm.csq, Tdm::insertStatement)
+    {
+    }
+
+    void record(const CsvScan &scan, const CsvLine &r, std::int64_t lineNo, std::string_view line)
+    {
+        Pending &p = FPending[FWaiting++];
+        p.cnt = ++FCnt;
+        p.year = r.year;
+        p.month = r.month;
+        p.day = r.day;
+        p.tavoh = r.tavohBuf;
+        p.tavohLen = r.tavohLen;
+        p.lineNo = lineNo;
+        p.line = line;
+        if (FWaiting < FPending.size())
+            return;
+        try {
+            for (std::size_t i = 0; i < FWaiting; ++i)
+                bind(FBatch, static_cast<int>(i) * kValues, FPending[i]);
+            FBatch.step();
+            FBatch.reset();
+        } catch (const TavoError &e) {
+            throw refused(scan, e, 0);
+        }
+        FWaiting = 0;
+    }
+
+    // Inserts the records still waiting.
+    void finish(const CsvScan &scan)
+    {
+        for (std::size_t i = 0; i < FWaiting; ++i) {
+            try {
+                bind(FSingle, 0, FPending[i]);
+                FSingle.step();
+                FSingle.reset();
+            } catch (const TavoError &e) {
+                throw refused(scan, e, i);
+            }
+        }
+        FWaiting = 0;
+    }
+
+    std::int32_t count() const { return FCnt; }
+
+private:
+    static constexpr int kValues = 5;
+    struct Pending {
+        std::int32_t cnt = 0;
+        std::string_view year;
+        std::string_view month;
+        std::string_view day;
+        std::array<char, 16> tavoh{};
+        std::size_t tavohLen = 0;
+        std::int64_t lineNo = 0;
+        std::string_view line;
+    };
+
+    // Binds a record's values from parameter first + 1 on; the texts stay
+    // where they are until the insert has run.
+    static void bind(TStatement &st, int first, const Pending &p)
+    {
+        st.bindInt(first + 1, p.cnt);
+        st.bindText(first + 2, p.year);
+        st.bindText(first + 3, p.month);
+        st.bindText(first + 4, p.day);
+        st.bindText(first + 5, std::string_view(p.tavoh.data(), p.tavohLen));
+    }
+
+    // The error of a refused insert of the waiting records from `from` on,
+    // with the line of the first one the database refuses on its own.
+    TavoError refused(const CsvScan &scan, const TavoError &e, std::size_t from)
+    {
+        try {
+            // A refusal may have rolled the import back already; the search
+            // then runs in a transaction of its own, rolled back as well.
+            std::optional<TTransaction> search;
+            if (!FDm.csq.inTransaction())
+                search.emplace(FDm.csq);
+            for (std::size_t i = from; i < FWaiting; ++i) {
+                const Pending &p = FPending[i];
+                try {
+                    bind(FSingle, 0, p);
+                    FSingle.step();
+                    FSingle.reset();
+                } catch (const TavoError &again) {
+                    return TavoError(lineError(FName, p.lineNo, p.line, again.message(), scan.encoding));
+                }
+            }
+        } catch (const TavoError &) {
+            // No line to name: the database refuses even the search.
+        }
+        return databaseFault(FName, e);
+    }
+
+    Tdm &FDm;
+    QString FName;
+    TStatement FBatch;
+    TStatement FSingle;
+    std::array<Pending, Tdm::insertBatch> FPending;
+    std::size_t FWaiting = 0;
+    std::int32_t FCnt = 0;
+};
 
 // Replaces the table's rows with the scanned records inside one
 // transaction, taking the days apart once more on the way.
 ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
 {
-    // A database failure, with the file it was importing.
-    const auto failed = [&displayName](const TavoError &e) {
-        return TavoError(QStringLiteral("ﾌｧｲﾙ「%1」を読み込めません: %2｡").arg(displayName, e.message()));
+    const auto inDatabase = [&displayName](const auto &step) {
+        try {
+            step();
+        } catch (const TavoError &e) {
+            throw databaseFault(displayName, e);
+        }
     };
     // A pending read of the view must not see the table change under it.
     dm.qa.close();
     ViewReopener reopen(dm);
-    std::optional<TavoError> lineFault; // an insert refused, told with its line
-    try {
-        TTransaction tx(dm.csq);
+    std::optional<TTransaction> tx;
+    std::optional<RecordWriter> writer;
+    inDatabase([&] {
+        tx.emplace(dm.csq);
         dm.csq.execute(Tdm::deleteStatement);
-        TStatement insert(dm.csq, Tdm::insertStatement);
-        std::int32_t cnt = 0;
-        TextLines lines(scan.days, scan.firstLine);
-        for (std::string_view line; lines.next(line);) {
-            const CsvLine r = parseCsvLine(line, scan.layout);
-            if (r.kind != LineKind::Record)
-                continue;
-            insert.bindInt(1, ++cnt);
-            insert.bindText(2, r.year);
-            insert.bindText(3, r.month);
-            insert.bindText(4, r.day);
-            insert.bindText(5, r.tavoh());
-            try {
-                insert.step();
-            } catch (const TavoError &e) {
-                lineFault = TavoError(lineError(displayName, lines.number(), line, e.message(), scan.encoding));
-                throw;
-            }
-            insert.reset();
-        }
-        Q_ASSERT(cnt == scan.summary.count);
-        // The view is refreshed before the commit: when that fails, the
-        // import rolls back instead of leaving new rows behind an error.
-        dm.openView();
-        tx.commit();
-    } catch (const TavoError &e) {
-        // The transaction has rolled back by now.
-        throw lineFault ? *lineFault : failed(e);
+        writer.emplace(dm, displayName);
+    });
+    TextLines lines(scan.days, scan.firstLine);
+    for (std::string_view line; lines.next(line);) {
+        const CsvLine r = parseCsvLine(line, scan.layout);
+        if (r.kind == LineKind::Record)
+            writer->record(scan, r, lines.number(), line);
     }
+    writer->finish(scan);
+    Q_ASSERT(writer->count() == scan.summary.count);
+    writer.reset();
+    // The view is refreshed before the commit: when that fails, the
+    // import rolls back instead of leaving new rows behind an error.
+    inDatabase([&] {
+        dm.openView();
+        tx->commit();
+    });
     reopen.dismiss();
     return scan.summary;
 }

@@ -6,23 +6,6 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool allDigits(std::string_view s)
-{
-    for (char c : s) {
-        if (!isDigit(c))
-            return false;
-    }
-    return !s.empty();
-}
-
-int toInt(std::string_view digits)
-{
-    int v = 0;
-    for (char c : digits)
-        v = v * 10 + (c - '0');
-    return v;
-}
-
 bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysInMonth(int y, int m)
@@ -31,122 +14,119 @@ int daysInMonth(int y, int m)
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
-bool validDate(std::string_view y, std::string_view m, std::string_view d)
+// The first c in s[from, end), or end. A plain loop: a line's fields are a
+// few characters long, too short for a library search to pay.
+std::size_t findIn(const char *s, std::size_t from, std::size_t end, char c)
 {
-    if (y.size() != 4 || !allDigits(y) || m.size() > 2 || !allDigits(m) || d.size() > 2 || !allDigits(d))
-        return false;
-    const int year = toInt(y), month = toInt(m), day = toInt(d);
-    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+    while (from < end && s[from] != c)
+        ++from;
+    return from;
 }
 
-// Splits off the text up to the next separator; false when it is absent.
-bool take(std::string_view &rest, char sep, std::string_view &field)
+// s[from, to) as a number: one to `most` digits and nothing else, or -1.
+int digitsValue(const char *s, std::size_t from, std::size_t to, std::size_t most)
 {
-    const auto pos = rest.find(sep);
-    if (pos == std::string_view::npos)
-        return false;
-    field = rest.substr(0, pos);
-    rest.remove_prefix(pos + 1);
-    return true;
-}
-
-CsvLine fail(CsvLine r, LineFault fault)
-{
-    r.kind = LineKind::Bad;
-    r.fault = fault;
-    return r;
-}
-
-// The fields after the date, as far as the layout reads them.
-struct Fields {
-    std::string_view value;
-    std::string_view quality;
-    int found = 0;      // fields there, as far as the layout reads
-    bool whole = false; // every field of the layout is there
-};
-
-Fields takeFields(std::string_view rest, const LineLayout &layout)
-{
-    Fields f;
-    std::size_t from = 0;
-    for (int i = 0;; ++i) {
-        const auto comma = rest.find(',', from);
-        const std::string_view field = rest.substr(from, comma == std::string_view::npos ? comma : comma - from);
-        if (i == 0)
-            f.value = field;
-        if (i == layout.quality && i > 0)
-            f.quality = field;
-        f.found = i + 1;
-        if (i + 1 >= layout.fields) {
-            f.whole = true;
-            return f;
-        }
-        if (comma == std::string_view::npos)
-            return f;
-        from = comma + 1;
+    if (to <= from || to - from > most)
+        return -1;
+    int v = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!isDigit(s[i]))
+            return -1;
+        v = v * 10 + (s[i] - '0');
     }
+    return v;
 }
 
 } // namespace
 
+// One pass over the line from its start; each step refuses the line with
+// the first rule it breaks, in the order the rules are listed in the header.
 CsvLine parseCsvLine(std::string_view line, const LineLayout &layout)
 {
     Q_ASSERT(layout.fields >= 1 && layout.quality >= 0 && layout.quality < layout.fields);
     CsvLine r;
-    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    const auto fail = [&r](LineFault fault) {
+        r.kind = LineKind::Bad;
+        r.fault = fault;
+        return r;
+    };
+    const char *const s = line.data();
+    const std::size_t n = line.size();
+    if ((n == 0 || s[0] == ' ' || s[0] == '\t') && line.find_first_not_of(" \t") == std::string_view::npos) {
         r.kind = LineKind::Blank;
         return r;
     }
-    if (line.size() < 5)
-        return fail(r, LineFault::Layout);
+    if (n < 5)
+        return fail(LineFault::Layout);
 
+    // The date: year, then month and day after the layout's separator.
+    const char mark = s[4];
+    if (mark != '/' && mark != ',')
+        return fail(LineFault::Layout);
+    const std::size_t monthEnd = findIn(s, 5, n, mark);
+    if (monthEnd == n)
+        return fail(LineFault::Layout);
+    const std::size_t dayEnd = findIn(s, monthEnd + 1, n, ',');
+    if (dayEnd == n)
+        return fail(LineFault::Layout);
     r.year = line.substr(0, 4);
-    const char layoutMark = line[4];
-    std::string_view rest = line.substr(5);
-    if (layoutMark == '/') {
-        if (!take(rest, '/', r.month) || !take(rest, ',', r.day))
-            return fail(r, LineFault::Layout);
-    } else if (layoutMark == ',') {
-        if (!take(rest, ',', r.month) || !take(rest, ',', r.day))
-            return fail(r, LineFault::Layout);
-    } else {
-        return fail(r, LineFault::Layout);
-    }
-    if (!validDate(r.year, r.month, r.day))
-        return fail(r, LineFault::Date);
-    r.y = toInt(r.year);
-    r.m = toInt(r.month);
-    r.d = toInt(r.day);
+    r.month = line.substr(5, monthEnd - 5);
+    r.day = line.substr(monthEnd + 1, dayEnd - monthEnd - 1);
+    const int y = digitsValue(s, 0, 4, 4);
+    const int m = digitsValue(s, 5, monthEnd, 2);
+    const int d = digitsValue(s, monthEnd + 1, dayEnd, 2);
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
+        return fail(LineFault::Date);
+    r.y = y;
+    r.m = m;
+    r.d = d;
 
-    const Fields fields = takeFields(rest, layout);
-    const std::string_view temp = fields.value;
-    r.temperature = temp;
-    r.quality = fields.quality;
-    r.fields = fields.found;
-    if (!fields.whole)
-        return fail(r, LineFault::Cut);
+    // The fields after the date, as far as the layout reads them: the
+    // value first, the quality flag at its place.
+    std::size_t at = dayEnd + 1;
+    bool whole = false;
+    for (int i = 0;; ++i) {
+        const std::size_t end = findIn(s, at, n, ',');
+        const std::string_view field(s + at, end - at);
+        if (i == 0)
+            r.temperature = field;
+        if (i == layout.quality && i > 0)
+            r.quality = field;
+        r.fields = i + 1;
+        if (i + 1 >= layout.fields) {
+            whole = true;
+            break;
+        }
+        if (end == n)
+            break;
+        at = end + 1;
+    }
+    if (!whole)
+        return fail(LineFault::Cut);
+    const std::string_view temp = r.temperature;
     if (temp.empty()) {
         r.kind = LineKind::Missing;
         return r;
     }
 
+    // [-]digits[.digit]
     const bool negative = temp.front() == '-';
-    std::string_view body = negative ? temp.substr(1) : temp;
-    std::string_view whole = body;
-    std::string_view tenth;
-    if (const auto dot = body.find('.'); dot != std::string_view::npos) {
-        whole = body.substr(0, dot);
-        tenth = body.substr(dot + 1);
-        if (tenth.size() != 1)
-            return fail(r, LineFault::Temperature);
+    const std::size_t wholeFrom = negative ? 1 : 0;
+    const std::size_t dot = findIn(temp.data(), wholeFrom, temp.size(), '.');
+    const bool tenth = dot < temp.size();
+    if (tenth && temp.size() - dot - 1 != 1)
+        return fail(LineFault::Temperature);
+    if (dot == wholeFrom || (tenth && !isDigit(temp[dot + 1])))
+        return fail(LineFault::Temperature);
+    for (std::size_t i = wholeFrom; i < dot; ++i) {
+        if (!isDigit(temp[i]))
+            return fail(LineFault::Temperature);
     }
-    if (!allDigits(whole) || (!tenth.empty() && !allDigits(tenth)))
-        return fail(r, LineFault::Temperature);
 
     if (layout.quality > 0) {
-        const std::string_view q = fields.quality;
+        const std::string_view q = r.quality;
         if (q.size() != 1)
-            return fail(r, LineFault::Quality);
+            return fail(LineFault::Quality);
         switch (q.front()) {
         case quality::kNormal:
         case quality::kQuasiNormal:
@@ -160,31 +140,31 @@ CsvLine parseCsvLine(std::string_view line, const LineLayout &layout)
             r.kind = LineKind::Flagged;
             return r;
         default:
-            return fail(r, LineFault::Quality);
+            return fail(LineFault::Quality);
         }
     }
 
     // Keep the text as written, less its ".", and read it as tenths.
-    const std::size_t len = (negative ? 1 : 0) + whole.size() + 1;
+    const std::size_t len = wholeFrom + (dot - wholeFrom) + 1;
     if (len > r.tavohBuf.size())
-        return fail(r, LineFault::Range);
+        return fail(LineFault::Range);
     std::int64_t value = 0;
-    std::size_t n = 0;
+    std::size_t k = 0;
     if (negative)
-        r.tavohBuf[n++] = '-';
-    for (char c : whole) {
-        r.tavohBuf[n++] = c;
-        value = value * 10 + (c - '0');
+        r.tavohBuf[k++] = '-';
+    for (std::size_t i = wholeFrom; i < dot; ++i) {
+        r.tavohBuf[k++] = temp[i];
+        value = value * 10 + (temp[i] - '0');
     }
-    const char last = tenth.empty() ? '0' : tenth.front();
-    r.tavohBuf[n++] = last;
+    const char last = tenth ? temp[dot + 1] : '0';
+    r.tavohBuf[k++] = last;
     value = value * 10 + (last - '0');
     if (negative)
         value = -value;
     if (value < kLowestTenths || value > kHighestTenths)
-        return fail(r, LineFault::Range);
+        return fail(LineFault::Range);
 
-    r.tavohLen = n;
+    r.tavohLen = k;
     r.tenths = static_cast<std::int32_t>(value);
     r.kind = LineKind::Record;
     return r;

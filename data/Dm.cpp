@@ -1,18 +1,23 @@
 #include "data/Dm.h"
 #include "common/TavoError.h"
 
-#include <QSignalBlocker>
-
 Tdm *dm = nullptr;
 
 const QString Tdm::createStatement = QStringLiteral(
     "Create table if not exists   tavo  (  CNT Integer,  DY  varchar(4),  DM  varchar(2),  DD  varchar(2),  "
     "TAVOH varchar(4),  TYO varchar(20)  ) ");
+const QString Tdm::indexStatement = QStringLiteral(" create index if not exists tavo_cnt on tavo (CNT) ");
 const QString Tdm::viewStatement = QStringLiteral(" select CNT, DY, DM, DD, TAVOH, TYO from tavo order by CNT ");
 const QString Tdm::deleteStatement = QStringLiteral(" delete from tavo ");
 // The one record statement: its five values are always bound, never spliced in.
 const QString Tdm::insertStatement =
     QStringLiteral(" insert into tavo (cnt, dy, dm, dd, tavoh) values ( ?, ?, ?, ?, ? ) ");
+const QString Tdm::insertBatchStatement = [] {
+    QString text = insertStatement;
+    for (int i = 1; i < insertBatch; ++i)
+        text += QStringLiteral(", ( ?, ?, ?, ?, ? ) ");
+    return text;
+}();
 
 namespace {
 
@@ -33,7 +38,11 @@ Tdm::Tdm(QObject *parent)
 {
 }
 
-void Tdm::createTable() { csq.execute(createStatement); }
+void Tdm::createTable()
+{
+    csq.execute(createStatement);
+    csq.execute(indexStatement);
+}
 
 void Tdm::openView()
 {
@@ -45,7 +54,7 @@ void Tdm::openView()
     qa.open();
 }
 
-std::vector<ObservationRow> Tdm::readRows()
+std::vector<ObservationRow> Tdm::readRows(std::size_t expectedRows)
 {
     if (!qa.isOpen())
         throw TavoError(QStringLiteral("ﾃﾞｰﾀが開かれていません｡"));
@@ -54,19 +63,10 @@ std::vector<ObservationRow> Tdm::readRows()
     const int dd = qa.fieldIndex(QStringLiteral("dd"));
     const int tavoh = qa.fieldIndex(QStringLiteral("tavoh"));
 
-    qa.fetchAll(); // while the grid may still hear of the new rows
-    // The walk is not the user's: the grid follows only where it ends.
-    const int current = qa.recNo();
     std::vector<ObservationRow> rows;
-    rows.reserve(static_cast<std::size_t>(qa.rowCount()));
-    {
-        const QSignalBlocker quiet(qa);
-        qa.first();
-        for (int i = 0; i < qa.rowCount(); ++i) {
-            rows.push_back({qa.fieldAsFloat(dy), qa.fieldAsFloat(dmonth), qa.fieldAsFloat(dd), qa.fieldAsFloat(tavoh)});
-            qa.next();
-        }
-        qa.setRecNo(current);
-    }
+    rows.reserve(expectedRows);
+    qa.walk([&](const TQuery::WalkRow &row) {
+        rows.push_back({row.asFloat(dy), row.asFloat(dmonth), row.asFloat(dd), row.asFloat(tavoh)});
+    });
     return rows;
 }

@@ -26,18 +26,26 @@ public:
     explicit Tdm(QObject *parent = nullptr);
 
     static const QString createStatement;
+    // The view's order, kept by an index made with the table: the view
+    // reads its rows in CNT order without sorting the table first.
+    static const QString indexStatement;
     static const QString viewStatement;
     static const QString deleteStatement;
     static const QString insertStatement;
+    // insertStatement for insertBatch records at once, their values bound in
+    // the same order one record after the other.
+    static constexpr int insertBatch = 64;
+    static const QString insertBatchStatement;
 
-    // Create the table if it does not exist.
+    // Create the table and its index if they do not exist.
     void createTable();
     // Close, replace and reopen the view, then set the display widths.
     void openView();
 
-    // The rows of the open view in CNT order as numbers, read once; the
-    // view's current row is left as it was.
-    std::vector<ObservationRow> readRows();
+    // The rows of the open view in CNT order as numbers, read once, without
+    // the view holding them; its rows, its current row and the grid are left
+    // as they were. expectedRows, when known, sizes the result at once.
+    std::vector<ObservationRow> readRows(std::size_t expectedRows = 0);
 
     TConnection csq;
     TQuery qa;

@@ -169,16 +169,42 @@ std::optional<std::string_view> TQuery::value(int row, int col) const
     return std::string_view(FBytes.data() + cell.offset, static_cast<std::size_t>(cell.length));
 }
 
-double TQuery::fieldAsFloat(int col) const
+namespace {
+
+// A field's text as a number; row and field name the place in the error.
+double asNumber(std::optional<std::string_view> text, int row, const QString &field)
 {
-    const std::optional<std::string_view> text = value(FRow, col);
     const std::optional<double> number = text ? decimalNumber(*text) : std::nullopt;
     if (!number) {
         throw TavoError(QStringLiteral("%1 行目の %2「%3」は数値ではありません｡")
-                            .arg(QString::number(FRow + 1), FFields[col],
+                            .arg(QString::number(row + 1), field,
                                  text ? QString::fromUtf8(text->data(), qsizetype(text->size())) : QStringLiteral("NULL")));
     }
     return *number;
+}
+
+} // namespace
+
+double TQuery::fieldAsFloat(int col) const { return asNumber(value(FRow, col), FRow, FFields[col]); }
+
+double TQuery::WalkRow::asFloat(int col) const
+{
+    if (col < 0 || col >= FFields.size())
+        throw TavoError(QStringLiteral("%1 行目の %2 列目はありません｡").arg(FNumber + 1).arg(col + 1));
+    return asNumber(FStatement.columnText(col), FNumber, FFields[col]);
+}
+
+void TQuery::walk(const std::function<void(const WalkRow &)> &row) const
+{
+    if (!FOpen)
+        throw TavoError(QStringLiteral("ﾃﾞｰﾀが開かれていません｡"));
+    TStatement statement(FConnection, FText);
+    WalkRow current(statement, FFields);
+    for (; statement.step(); ++current.FNumber) {
+        if (current.FNumber == std::numeric_limits<int>::max())
+            throw TavoError(QStringLiteral("行が多すぎます｡"));
+        row(current);
+    }
 }
 
 void TQuery::setDisplayWidth(const QString &field, int chars) { FWidths[field.toUpper()] = chars; }

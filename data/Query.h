@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,11 +16,11 @@
 
 // qa: a query with a replaceable text on the connection. Opening runs the
 // text and fetches its first rows; the rest follow as they are asked for
-// (moving on, the grid scrolling, the training run reading them all), and
-// every row fetched is held, so nothing goes back to the database twice.
-// An import of 100 years thus refreshes the view without reading 36,525
-// rows that nobody looks at yet. It has one current row, which the grid
-// shares.
+// (moving on, the grid scrolling), and every row fetched is held, so the
+// grid never goes back to the database for a row. An import of 100 years
+// thus refreshes the view without reading 36,525 rows that nobody looks at
+// yet. A reader of every row (the training run) walks them without the view
+// holding them. It has one current row, which the grid shares.
 class TQuery : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +56,29 @@ public:
     // A field of the current row as a decimal number ("98" -> 98.0,
     // "-15" -> -15.0); NULL, empty or other text raises a conversion error.
     double fieldAsFloat(int col) const;
+
+    // One row of a walk: its fields, valid while the walk is at it.
+    class WalkRow {
+    public:
+        // A field as fieldAsFloat reads it.
+        double asFloat(int col) const;
+
+    private:
+        friend class TQuery;
+        WalkRow(const TStatement &statement, const QStringList &fields)
+            : FStatement(statement)
+            , FFields(fields)
+        {
+        }
+        const TStatement &FStatement;
+        const QStringList &FFields;
+        int FNumber = 0;
+    };
+    // Runs the open view's text once more and hands every row to `row`, in
+    // order, without holding any: a reader that wants every row once (the
+    // training run) leaves the view's rows, its cursor and the grid as they
+    // are. Raises the database's message, or what `row` raises.
+    void walk(const std::function<void(const WalkRow &)> &row) const;
 
     void setDisplayWidth(const QString &field, int chars);
     int displayWidth(const QString &field) const;

@@ -37,10 +37,15 @@ int trainPasses(TVelFann &net, std::span<const Sample> samples, int sampleCount)
 
 TrainingRun trainOnView(TVelFann &net, Tdm &dm, int sampleCount, QDate forecastFrom)
 {
-    const std::vector<ObservationRow> rows = dm.readRows();
-    const std::vector<Sample> samples = encodeRows(rows);
-    const int cursorRow = trainPasses(net, samples, sampleCount);
-    const std::size_t trained = std::min(rows.size(), static_cast<std::size_t>(std::max(sampleCount, 0)));
+    const std::size_t expected = static_cast<std::size_t>(std::max(sampleCount, 0));
+    const std::vector<ObservationRow> rows = dm.readRows(expected);
+    int cursorRow = 0;
+    {
+        // The samples go when the run ends: the check needs only the rows.
+        const std::vector<Sample> samples = encodeRows(rows);
+        cursorRow = trainPasses(net, samples, sampleCount);
+    }
+    const std::size_t trained = std::min(rows.size(), expected);
     return {cursorRow, checkTraining(net, std::span(rows).first(trained), forecastFrom)};
 }
 

@@ -391,16 +391,51 @@ private slots:
         QCOMPARE(rows[11].tavoh, 61.0); // 6.1 degrees
     }
 
+    // The view's order needs no sort: SQLite reads the table in CNT order
+    // through the index made with it, so opening the view after an import
+    // reads its first rows, not the whole table. Asked of SQLite's own plan,
+    // on an empty table and on a full one.
+    void viewNeedsNoSort()
+    {
+        const QString plan = QStringLiteral("explain query plan  select CNT, DY, DM, DD, TAVOH, TYO from tavo order by CNT ");
+        for (const int lines : {0, 5000}) {
+            if (lines > 0)
+                importCsvFile(*dm, write(kHeader + goodLines(lines)));
+            const QString steps = queryRows(*dm, plan).join(QLatin1Char('\n'));
+            QVERIFY2(steps.contains(QStringLiteral("SCAN tavo USING INDEX")), qPrintable(steps));
+            QVERIFY2(!steps.contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps));
+        }
+    }
+
     // The view fetches its rows as they are asked for; whoever moves, scrolls
     // or reads reaches every one, and the grid's model stays consistent.
     void viewReachesEveryRow()
     {
-        // The training run reads every row, and the grid hears of each.
+        // The training run reads every row without the view holding them:
+        // the grid's model neither grows nor resets, and the cursor stays.
         importCsvFile(*dm, write(kHeader + goodLines(1000)));
-        int shown = dm->dsa.rowCount();
+        const int held = dm->dsa.rowCount();
+        QVERIFY2(held < 1000, "the import's refresh read every row");
+        dm->qa.setRecNo(5);
         {
             QSignalSpy inserted(&dm->dsa, &QAbstractItemModel::rowsInserted);
-            QCOMPARE(dm->readRows().size(), std::size_t(1000));
+            QSignalSpy reset(&dm->dsa, &QAbstractItemModel::modelReset);
+            const std::vector<ObservationRow> rows = dm->readRows();
+            QCOMPARE(rows.size(), std::size_t(1000));
+            QCOMPARE(rows[999].dy, 1992.0);   // 1990/1/1 and 999 days
+            QCOMPARE(rows[999].tavoh, 349.0); // 34.9 degrees, goodLines' highest
+            QCOMPARE(inserted.count(), 0);
+            QCOMPARE(reset.count(), 0);
+        }
+        QCOMPARE(dm->dsa.rowCount(), held);
+        QCOMPARE(dm->qa.recNo(), 5);
+
+        // The grid reaches every row all the same, and hears of each.
+        int shown = held;
+        {
+            QSignalSpy inserted(&dm->dsa, &QAbstractItemModel::rowsInserted);
+            while (dm->dsa.canFetchMore({}))
+                dm->dsa.fetchMore({});
             for (const QList<QVariant> &rows : inserted)
                 shown += rows[2].toInt() - rows[1].toInt() + 1;
         }

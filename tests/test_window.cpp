@@ -623,17 +623,18 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
     }
 
-    // The program applies its style sheet after the first frame. It styles
-    // the grid's titles and tooltips only: the forecast tab and the bar look
-    // the same with it and without it.
-    void styleSheetAfterTheFirstFrame()
+    // The style's sheet styles the grid alone (its titles, lines and
+    // tooltips): the program hands it to the grid instead of the whole
+    // application, so no other widget is wrapped and re-polished for it, and
+    // the forecast tab and the bar look the same with it and without it.
+    void styleSheetOnTheGridAlone()
     {
         const QString sheet = qApp->styleSheet();
         const auto restore = qScopeGuard([&] { qApp->setStyleSheet(sheet); });
-        QString later;
+        QString gridSheet;
         qApp->setStyleSheet(QString());
-        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK"), &later));
-        QCOMPARE(later, sheet);
+        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK"), &gridSheet));
+        QCOMPARE(gridSheet, sheet);
         QVERIFY(qApp->styleSheet().isEmpty());
 
         form->show();
@@ -643,10 +644,16 @@ private slots:
         const QImage titles = form->cdg->horizontalHeader()->grab().toImage();
         form->pc->setCurrentWidget(form->ats);
 
-        qApp->setStyleSheet(later);
+        form->setGridStyleSheet(gridSheet);
+        QVERIFY(qApp->styleSheet().isEmpty());
         QCOMPARE(form->grab().toImage(), forecast);
         form->pc->setCurrentWidget(form->cts);
         QVERIFY(form->cdg->horizontalHeader()->grab().toImage() != titles);
+        // A grid made after the sheet was given gets it too.
+        TtavoF later;
+        later.setGridStyleSheet(gridSheet);
+        later.buildHiddenTabs();
+        QCOMPARE(later.cdg->styleSheet(), gridSheet);
     }
 
     // Right after start-up the close button holds the focus: Enter or Space ends the program.
