@@ -45,10 +45,10 @@
 
 TtavoF *tavoF = nullptr;
 
-const QString TtavoF::downloadPage = QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php");
-
 namespace {
 
+// The agency's page for downloading past observations.
+const QString kDownloadPage = QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php");
 const QString kFirstActivation = QStringLiteral("a00P");
 const QString kDataFile = QStringLiteral("data.csv");
 const QColor kSeriesColour(68, 102, 163);
@@ -136,11 +136,6 @@ QWidget *addPage(QTabWidget *tabs, const QString &name, const QString &title)
     page->setObjectName(name);
     tabs->addTab(page, title);
     return page;
-}
-
-QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*handler)())
-{
-    return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { form->runCommand(handler); });
 }
 
 // What a screen reader says for the controls of the hidden tabs whose text
@@ -319,10 +314,10 @@ void TtavoF::buildForecastTab()
                                    {FImportedFrom, QStringLiteral("読み込んだﾃﾞｰﾀのﾌｧｲﾙ")}};
         });
 
-    onClick(a01rdb, this, &TtavoF::a01rdbClick);
-    onClick(a02lnb, this, &TtavoF::a02lnbClick);
-    onClick(a03ysB, this, &TtavoF::a03ysBClick);
-    onClick(a07rdB, this, &TtavoF::a07rdBClick);
+    onClick(a01rdb, &TtavoF::a01rdbClick);
+    onClick(a02lnb, &TtavoF::a02lnbClick);
+    onClick(a03ysB, &TtavoF::a03ysBClick);
+    onClick(a07rdB, &TtavoF::a07rdBClick);
 }
 
 void TtavoF::buildBrowserTab()
@@ -482,6 +477,11 @@ void TtavoF::keepOnScreen()
     move(placeOnScreen(s->geometry(), s->availableGeometry(), frame, kDesignedPosition));
 }
 
+void TtavoF::onClick(QPushButton *button, void (TtavoF::*handler)())
+{
+    connect(button, &QPushButton::clicked, this, [this, handler] { runCommand(handler); });
+}
+
 void TtavoF::runCommand(void (TtavoF::*handler)())
 {
     runCommand([this, handler] { (this->*handler)(); });
@@ -551,7 +551,7 @@ void TtavoF::FormActivate()
         return;
     buildHiddenTabs();
     a00P->setCaption(QString());
-    b02nvE->setText(downloadPage);
+    b02nvE->setText(kDownloadPage);
     uqa(1);
     uqa(2);
     pc->setCurrentWidget(ats);

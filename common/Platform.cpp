@@ -11,7 +11,6 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <tlhelp32.h>
 #else
 #include <cerrno>
 #include <cstdio>
@@ -19,11 +18,6 @@
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef Q_OS_DARWIN
-#include <mach-o/dyld.h>
-#else
-#include <link.h>
-#endif
 #endif
 
 namespace platform {
@@ -65,35 +59,6 @@ std::error_code replaceFile(const QString &from, const QString &to)
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
     return {errno, std::generic_category()};
-#endif
-}
-
-bool libraryLoaded(const QString &nameFragment)
-{
-#if defined(Q_OS_WIN)
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    MODULEENTRY32W module{};
-    module.dwSize = sizeof module;
-    bool found = false;
-    for (bool more = ::Module32FirstW(snapshot, &module); more && !found;
-         more = ::Module32NextW(snapshot, &module))
-        found = QString::fromWCharArray(module.szModule).contains(nameFragment, Qt::CaseInsensitive);
-    ::CloseHandle(snapshot);
-    return found;
-#elif defined(Q_OS_DARWIN)
-    for (uint32_t i = 0, n = ::_dyld_image_count(); i < n; ++i) {
-        if (QString::fromUtf8(::_dyld_get_image_name(i)).contains(nameFragment, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-#else
-    const auto visit = [](dl_phdr_info *info, size_t, void *data) -> int {
-        const auto *fragment = static_cast<const QString *>(data);
-        return info->dlpi_name && QString::fromLocal8Bit(info->dlpi_name).contains(*fragment, Qt::CaseInsensitive);
-    };
-    return ::dl_iterate_phdr(visit, const_cast<QString *>(&nameFragment)) != 0;
 #endif
 }
 

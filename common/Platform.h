@@ -27,10 +27,6 @@ bool runningAsSuperuser();
 // both files keep their names and contents.
 std::error_code replaceFile(const QString &from, const QString &to);
 
-// Whether a shared library whose file name contains nameFragment (compared
-// without regard to case) is loaded into this process.
-bool libraryLoaded(const QString &nameFragment);
-
 // How openRegularFile went.
 struct FileOpenResult {
     bool opened = false;

@@ -1,8 +1,10 @@
 #include "WindowGlobals.h"
+#include "BrowserTestAccess.h"
 #include "CsvFixtures.h"
 #include "LiveNetworks.h"
 #include "StoreState.h"
 #include "TestFiles.h"
+#include "WindowTestAccess.h"
 #include "app/Dialogs.h"
 #include "app/Style.h"
 #include "app/Widgets.h"
@@ -284,7 +286,7 @@ private slots:
         // The tabs as right after the first frame, before the module: the
         // program links first and builds after (firstFrameComesBeforeTheStore),
         // so the grid is linked in either order.
-        form->buildHiddenTabs();
+        WindowTestAccess::buildHiddenTabs(*form);
         form->linkDataSource(*module);
         form->setTrainingSeed(7);
         form->setToday([] { return kToday; });
@@ -551,7 +553,7 @@ private slots:
         QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"));
         if (buttons.contains(QStringLiteral("a07rdB")))
             QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
-        QCOMPARE(bool(form->network()), buttons.contains(QStringLiteral("a07rdB")) && buttons.contains(QStringLiteral("a02lnb")));
+        QCOMPARE(bool(WindowTestAccess::network(*form)), buttons.contains(QStringLiteral("a07rdB")) && buttons.contains(QStringLiteral("a02lnb")));
     }
 
     // Asking to close the window while the network trains ends the program
@@ -613,7 +615,7 @@ private slots:
         messages.clear();
         form->a02lnb->click();
         QCOMPARE(messages.size(), warning ? 2 : 1);
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
         if (closed) {
             QTRY_VERIFY(!form->isVisible());
         } else {
@@ -652,7 +654,7 @@ private slots:
         // A grid made after the sheet was given gets it too.
         TtavoF later;
         later.setGridStyleSheet(gridSheet);
-        later.buildHiddenTabs();
+        WindowTestAccess::buildHiddenTabs(later);
         QCOMPARE(later.cdg->styleSheet(), gridSheet);
     }
 
@@ -812,7 +814,7 @@ private slots:
         QCOMPARE(box[2], QStringLiteral("ﾃﾞｰﾀには %1 の記録がなく､その月の予想には根拠がありません｡").arg(months));
         QVERIFY2(box[3].startsWith(QStringLiteral("予想と平年値の差 ")), qPrintable(box[3]));
         QCOMPARE(box[4], QStringLiteral("%1 の記録も含む､1年を通したﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(months));
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
         QCOMPARE(form->a04img->picture().size(), QSize(400, 300));
         QCOMPARE(form->a04img->drawnRect(), QRect(0, 0, 268, 201));
         QCOMPARE(dm->qa.recNo(), 4); // the cursor stays on the last row
@@ -1032,7 +1034,7 @@ private slots:
             QCOMPARE(errors.size(), 1);
             QVERIFY2(errors[0].startsWith(message.arg(modulePath)), qPrintable(errors[0]));
             QCOMPARE(form->pc->currentWidget(), form->ats);
-            QVERIFY(!form->b01wbrow->isLoaded());
+            QVERIFY(!BrowserHostTestAccess::viewMade(*form->b01wbrow));
         }
         QVERIFY(messages.isEmpty());
 
@@ -1040,7 +1042,7 @@ private slots:
         forecast(366);
         QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました\n期間: 2020/1/1～2020/12/31(366日)"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
         QCOMPARE(form->Series1->count(), 366);
     }
 
@@ -1065,7 +1067,7 @@ private slots:
         form->uqa(2);
         form->a02lnb->click();
         QCOMPARE(errors.size(), 1);
-        QVERIFY(!form->network());
+        QVERIFY(!WindowTestAccess::network(*form));
 #ifdef TAVO_COUNT_FANN_NETWORKS
         QCOMPARE(liveNetworks(), 0);
 #endif
@@ -1081,7 +1083,7 @@ private slots:
         form->a02lnb->click();
         QCOMPARE(messages, QStringList{"ﾃﾞｰﾀの読込をお願いします｡"});
         QTRY_COMPARE(QApplication::focusWidget(), form->a07rdB);
-        QVERIFY(!form->network());
+        QVERIFY(!WindowTestAccess::network(*form));
         QVERIFY(form->a04img->picture().isNull());
 
         // A file without data lines is refused and changes nothing: the ten
@@ -1090,7 +1092,7 @@ private slots:
         writeData(kHeader + days(QDate(2024, 1, 1), 10));
         form->a07rdB->click();
         form->a02lnb->click();
-        TVelFann *trained = form->network();
+        TVelFann *trained = WindowTestAccess::network(*form);
         const QImage drawing = form->a04img->picture();
         QVERIFY(trained && !drawing.isNull());
         writeData(kHeader);
@@ -1104,11 +1106,11 @@ private slots:
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("50"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("10"));
         QCOMPARE(viewRowCount(*dm), 10);
-        QCOMPARE(form->network(), trained);
+        QCOMPARE(WindowTestAccess::network(*form), trained);
         QCOMPARE(form->a04img->picture(), drawing);
         form->a02lnb->click();
         QCOMPARE(messages.value(0), QStringLiteral("10件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
     }
 
     void forecastBeforeTrainingDoesNothing()
@@ -1148,11 +1150,11 @@ private slots:
         QVERIFY2(errors[0].contains(QStringLiteral("12 行目")), qPrintable(errors[0]));
         QVERIFY(messages.isEmpty());
         QCOMPARE(form->c03knL2->text(), QStringLiteral("20"));
-        QCOMPARE(form->datano(), 20);
+        QCOMPARE(WindowTestAccess::datano(*form), 20);
         QCOMPARE(form->cdg->model()->rowCount(), 20);
         // The window still works.
         form->a02lnb->click();
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
     }
 
     // A refused line is quoted as the file's text, whatever its bytes: a
@@ -1896,7 +1898,7 @@ private slots:
                  qPrintable(box[2]));
         QCOMPARE(box[3], QStringLiteral("最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
         // The network stays and forecasts.
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
         form->a03ysB->click();
         QCOMPARE(form->Series1->count(), 366);
 
