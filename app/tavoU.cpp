@@ -195,15 +195,17 @@ TtavoF::TtavoF(QWidget *parent)
     // right after it. Until then the bar's flag stays off the screen: the
     // set-up clears it a moment later.
     a00P->setCaptionShown(false);
-    afterFirstPaint(this, [this] {
-        FPainted = true;
-        dialogs::guarded([this] {
-            buildHiddenTabs();
-            if (FActivationWaits)
-                FormActivate();
-        });
-        a00P->setCaptionShown(true);
-    });
+    afterFirstPaint(this, [this] { afterTheFirstFrame(); });
+}
+
+void TtavoF::afterTheFirstFrame()
+{
+    dialogs::guarded([this] { ensureSetUp(); });
+    a00P->setCaptionShown(true);
+    if (FStart == StartState::Shown)
+        FStart = StartState::Painted;
+    else if (FStart == StartState::Framed)
+        FStart = StartState::Started;
 }
 
 void TtavoF::setKeyboardOrder()
@@ -448,23 +450,17 @@ void TtavoF::setGridWidths()
 void TtavoF::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        // By the first activation the window manager has framed the window:
-        // place it again with its real frame.
-        if (!FFramed) {
-            FFramed = true;
-            keepOnScreen();
-        }
-        activateOncePainted();
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // By the first activation the window manager has framed the window:
+    // place it again with its real frame.
+    if (FStart == StartState::Shown || FStart == StartState::Painted) {
+        keepOnScreen();
+        FStart = FStart == StartState::Shown ? StartState::Framed : StartState::Started;
     }
-}
-
-void TtavoF::activateOncePainted()
-{
-    if (FPainted)
+    // Before the first frame the set-up waits for it.
+    if (FStart == StartState::Started)
         dialogs::guarded([this] { FormActivate(); });
-    else
-        FActivationWaits = true;
 }
 
 void TtavoF::keepOnScreen()
@@ -530,12 +526,11 @@ void TtavoF::closeEvent(QCloseEvent *event)
 void TtavoF::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Showing the window activates it; where the window system does not
-    // (no window manager), the first show stands in for that activation.
-    if (!FShown) {
-        FShown = true;
+    // Where the window system activates no window (no window manager), the
+    // set-up after the first frame stands in for the first activation.
+    if (FStart == StartState::Made) {
         keepOnScreen();
-        activateOncePainted();
+        FStart = StartState::Shown;
     }
 }
 

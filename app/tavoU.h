@@ -143,9 +143,8 @@ private:
     // Moves the window onto its screen's available area, at its designed
     // place when it fits there.
     void keepOnScreen();
-    // Runs the first-activation set-up now, or right after the first frame
-    // when the window has not been painted yet.
-    void activateOncePainted();
+    // The first paint's step: the set-up, and the bar as it leaves it.
+    void afterTheFirstFrame();
 
     std::unique_ptr<TVelFann> VelFann;
     std::int32_t idatano = 0;
@@ -168,10 +167,19 @@ private:
     TChartMenu *FChartMenu = nullptr;
     std::optional<unsigned> FSeed;
     std::function<QDate()> FToday = [] { return QDate::currentDate(); };
-    bool FShown = false;
-    bool FFramed = false;
-    bool FPainted = false;
-    bool FActivationWaits = false;
+    // How far the start has come. The window is placed on the screen when
+    // it is first shown and again, with the window manager's frame, when it
+    // is first activated; the set-up runs right after the first frame (or
+    // earlier, for a command), and activations wait for it. The first
+    // activation may come before or after that frame.
+    enum class StartState {
+        Made,    // not shown yet
+        Shown,   // placed; the first frame is to come
+        Framed,  // placed again with its frame; the first frame is to come
+        Painted, // painted and set up; the first activation is to come
+        Started, // painted, set up and placed with its frame
+    };
+    StartState FStart = StartState::Made;
     bool FRunning = false;
     bool FCloseRequested = false;
     QList<std::function<void()>> FWaiting;
