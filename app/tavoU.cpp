@@ -260,6 +260,33 @@ void TtavoF::buildForecastTab()
     a02lnb = button(QStringLiteral("学習"), ats, {24, 72, 120, 25});
     a03ysB = button(QStringLiteral("気温予測"), ats, {24, 208, 120, 25});
 
+    QChart *chart = makeChart();
+    a05cht = new QChartView(chart, ats);
+    a05cht->setRenderHint(QPainter::Antialiasing);
+    a05cht->setGeometry(24, 255, 841, 289);
+    a05cht->setFocusPolicy(Qt::StrongFocus);
+    a05cht->setAccessibleName(QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
+    // The pointer near the curve lights the segment under it: followed here,
+    // as the series would lose it to the highlight drawn over it.
+    a05cht->viewport()->installEventFilter(this);
+
+    a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
+    // Its menu is made on the first request.
+    FChartMenu = new TChartMenu(
+        a05cht, [this](std::function<void()> command) { runCommand(std::move(command)); },
+        [this] {
+            return QList<KeptFile>{{QDir::current().absoluteFilePath(kDataFile), QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むﾌｧｲﾙ")},
+                                   {FImportedFrom, QStringLiteral("読み込んだﾃﾞｰﾀのﾌｧｲﾙ")}};
+        });
+
+    onClick(a01rdb, &TtavoF::a01rdbClick);
+    onClick(a02lnb, &TtavoF::a02lnbClick);
+    onClick(a03ysB, &TtavoF::a03ysBClick);
+    onClick(a07rdB, &TtavoF::a07rdBClick);
+}
+
+QChart *TtavoF::makeChart()
+{
     auto *chart = new QChart;
     chart->setTheme(QChart::ChartThemeDark);
     chart->setTitle(QStringLiteral("TChart"));
@@ -297,29 +324,7 @@ void TtavoF::buildForecastTab()
     for (QLegendMarker *m : chart->legend()->markers(FHover))
         m->setVisible(false);
     FBand = std::make_unique<TNormalsBand>(chart, FAxisX, FAxisY, QList<QAbstractSeries *>{Series1, FHover});
-
-    a05cht = new QChartView(chart, ats);
-    a05cht->setRenderHint(QPainter::Antialiasing);
-    a05cht->setGeometry(24, 255, 841, 289);
-    a05cht->setFocusPolicy(Qt::StrongFocus);
-    a05cht->setAccessibleName(QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
-    // The pointer near the curve lights the segment under it: followed here,
-    // as the series would lose it to the highlight drawn over it.
-    a05cht->viewport()->installEventFilter(this);
-
-    a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
-    // Its menu is made on the first request.
-    FChartMenu = new TChartMenu(
-        a05cht, [this](std::function<void()> command) { runCommand(std::move(command)); },
-        [this] {
-            return QList<KeptFile>{{QDir::current().absoluteFilePath(kDataFile), QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むﾌｧｲﾙ")},
-                                   {FImportedFrom, QStringLiteral("読み込んだﾃﾞｰﾀのﾌｧｲﾙ")}};
-        });
-
-    onClick(a01rdb, &TtavoF::a01rdbClick);
-    onClick(a02lnb, &TtavoF::a02lnbClick);
-    onClick(a03ysB, &TtavoF::a03ysBClick);
-    onClick(a07rdB, &TtavoF::a07rdBClick);
+    return chart;
 }
 
 void TtavoF::buildBrowserTab()

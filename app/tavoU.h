@@ -16,6 +16,7 @@
 class BrowserHost;
 class TChartMenu;
 struct ImportSummary;
+class QChart;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
@@ -119,6 +120,9 @@ private:
     // Connects a command button to its handler, run by runCommand.
     void onClick(QPushButton *button, void (TtavoF::*handler)());
     void buildForecastTab();
+    // The chart of the forecast tab: the forecast's series and its hover
+    // segment on a date axis and a temperature axis, the normals' band.
+    QChart *makeChart();
     void buildBrowserTab();
     void buildDataTab();
     void linkGrid();
