@@ -15,6 +15,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QAreaSeries>
 #include <QApplication>
@@ -333,8 +334,9 @@ private slots:
     }
 
     // Every control: its parent, its place and size in the parent, and its
-    // text at creation. Label sizes are those of their texts in IPAGothic at
-    // 23 px, as measured; the other sizes are the form's.
+    // text at creation. A label is as large as its text in the window's font,
+    // as Qt measures it (in IPAGothic at 23 px "最高気温" is 92 x 25); the
+    // other sizes are the form's.
     void layout_data()
     {
         QTest::addColumn<QString>("parent");
@@ -343,12 +345,16 @@ private slots:
         const auto row = [](const char *name, const char *parent, QRect geometry, const char *text) {
             QTest::newRow(name) << QString::fromUtf8(parent) << geometry << QString::fromUtf8(text);
         };
+        const QFontMetrics fm(windowFont());
+        const auto label = [&row, &fm](const char *name, const char *parent, QPoint at, const char *text) {
+            row(name, parent, QRect(at, fm.size(0, QString::fromUtf8(text))), text);
+        };
         row("a00P", "tavoF", {0, 601, 904, 40}, "a00P");
         row("a001clBB", "a00P", {760, 8, 130, 25}, "閉じる(&C)");
         row("pc", "tavoF", {0, 0, 904, 601}, "");
         row("ats", "pc", {0, 0, 896, 562}, "気温予測");
         row("a04img", "ats", {184, 3, 377, 201}, "");
-        row("a06guidL", "ats", {184, 224, 403, 25}, "翌日から1年間の最高気温を予測します");
+        label("a06guidL", "ats", {184, 224}, "翌日から1年間の最高気温を予測します");
         row("a01rdb", "ats", {24, 24, 120, 25}, "ﾃﾞｰﾀ取得");
         row("a02lnb", "ats", {24, 72, 120, 25}, "学習");
         row("a03ysB", "ats", {24, 208, 120, 25}, "気温予測");
@@ -359,12 +365,12 @@ private slots:
         row("b02nvE", "bts", {0, 0, 896, 31}, "b02nvE");
         row("cts", "pc", {0, 0, 896, 562}, "読込ﾃﾞｰﾀ");
         row("Panel1", "cts", {0, 0, 896, 40}, "");
-        row("c01mxL1", "Panel1", {264, 8, 92, 25}, "最高気温");
-        row("c01mxL2", "Panel1", {384, 8, 81, 25}, "c01mxL2");
-        row("c02mnL1", "Panel1", {496, 8, 230, 25}, "(最高気温の)最低気温");
-        row("c02mnL2", "Panel1", {756, 8, 81, 25}, "c02mnL2");
-        row("c03knL1", "Panel1", {24, 8, 46, 25}, "件数");
-        row("c03knL2", "Panel1", {104, 8, 81, 25}, "c03knL2");
+        label("c01mxL1", "Panel1", {264, 8}, "最高気温");
+        label("c01mxL2", "Panel1", {384, 8}, "c01mxL2");
+        label("c02mnL1", "Panel1", {496, 8}, "(最高気温の)最低気温");
+        label("c02mnL2", "Panel1", {756, 8}, "c02mnL2");
+        label("c03knL1", "Panel1", {24, 8}, "件数");
+        label("c03knL2", "Panel1", {104, 8}, "c03knL2");
         row("Panel2", "cts", {0, 522, 896, 40}, "");
         row("cdg", "cts", {0, 40, 896, 482}, "");
     }
@@ -868,8 +874,11 @@ private slots:
                                                      [](QPointF a, QPointF b) { return a.y() < b.y(); });
         const auto *y = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
         QVERIFY(y);
-        QVERIFY2(y->min() <= low->y() && high->y() <= y->max(),
-                 qPrintable(QStringLiteral("axis %1..%2, curve %3..%4").arg(y->min()).arg(y->max()).arg(low->y()).arg(high->y())));
+        const QString range =
+            QStringLiteral("axis %1..%2, curve %3..%4").arg(y->min()).arg(y->max()).arg(low->y()).arg(high->y());
+        QVERIFY2(y->min() <= low->y() && high->y() <= y->max(), qPrintable(range));
+        // Fitted to the curve, not left as the empty chart has it (-25..55).
+        QVERIFY2(y->min() != -25.0 && y->max() != 55.0, qPrintable(range));
         QVERIFY(high->y() - low->y() > 5); // it learned the seasons: a curve, not a line
 
         // A screen reader hears the chart's name, the period and the range.
@@ -1135,6 +1144,12 @@ private slots:
     void failedImportShowsAnErrorAndKeepsTheLastOne()
     {
         form->FormActivate();
+        // Qt's checker follows the grid's model through the imports, the
+        // refused ones included: every answer a view relies on stays
+        // consistent. It fetches no rows itself, as no view does in the
+        // middle of a reset.
+        QAbstractItemModelTester tester(form->cdg->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tester.setUseFetchMore(false);
         form->a07rdB->click(); // no data.csv yet
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QStringLiteral("data.csv")));
@@ -1205,15 +1220,18 @@ private slots:
     }
 
     // Column widths: display width times the width of "0", plus 4, or the
-    // title plus 4 when wider. Measured in IPAGothic at 23 px, where "0" is
-    // 12 px and "最高気温" 92 px: CNT and DY (5 digits) 64, DM and DD (3) 40,
-    // TAVOH its title 96, TYO (12) 148.
+    // title plus 4 when wider, in the window's font as Qt measures it. In
+    // IPAGothic at 23 px, where "0" is 12 px and "最高気温" 92 px: CNT and DY
+    // (5 digits) 64, DM and DD (3) 40, TAVOH its title 96, TYO (12) 148.
     void gridIsReadOnlyWithItsWidths()
     {
-        QVERIFY2(QFontInfo(form->cdg->font()).family() == QLatin1String("IPAGothic"),
-                 "the widths below are measured in IPAGothic (fonts-ipafont-gothic)");
+        const QFontMetrics fm(windowFont());
+        const auto width = [&fm](int digits, const QString &title) {
+            return std::max(digits * fm.horizontalAdvance(QLatin1Char('0')), fm.horizontalAdvance(title)) + 4;
+        };
         // The cells' widths; each column also holds the grid line beside its cells.
-        const QList<int> widths{64, 64, 40, 40, 96, 148};
+        const QList<int> widths{width(5, "CNT"), width(5, "年"),       width(3, "月"),
+                                width(3, "日"),  width(3, "最高気温"), width(12, "摘要")};
         form->FormActivate();
         // Sized from the first opening of the view on, not only after an import.
         for (int col = 0; col < widths.size(); ++col)
