@@ -66,7 +66,8 @@ std::vector<ObservationRow> Tdm::readRows(std::size_t expectedRows)
     std::vector<ObservationRow> rows;
     rows.reserve(expectedRows);
     qa.walk([&](const TQuery::WalkRow &row) {
-        rows.push_back({row.asFloat(dy), row.asFloat(dmonth), row.asFloat(dd), row.asFloat(tavoh)});
+        rows.push_back({static_cast<std::int16_t>(row.asFloat(dy)), static_cast<std::int8_t>(row.asFloat(dmonth)),
+                        static_cast<std::int8_t>(row.asFloat(dd)), static_cast<std::int16_t>(row.asFloat(tavoh))});
     });
     return rows;
 }

@@ -7,14 +7,18 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
-// One day of the table, read as numbers for training.
+// One day of the table, read as numbers for training: six bytes, because
+// the training run and its check hold every row at once. The import sees
+// to the ranges: a four-digit year, a real date, tenths of a degree
+// between -900 and 600.
 struct ObservationRow {
-    double dy;
-    double dm;
-    double dd;
-    double tavoh;
+    std::int16_t dy;
+    std::int8_t dm;
+    std::int8_t dd;
+    std::int16_t tavoh; // tenths of a degree
 };
 
 // The data module: the connection csq to a private in-memory SQLite

@@ -34,6 +34,39 @@ double yearFraction(QDate d) { return yearFraction(d.year(), d.month(), d.day())
 // Years, continuous across year ends.
 double timeOf(QDate d) { return d.year() + yearFraction(d); }
 
+// A record's place in its year as the fit sees it. The fit and the range
+// each walk the rows once; the angles come from a table of the 366 days of
+// both kinds of year rather than from a copy of every row.
+struct Season {
+    double fraction; // of the year, as yearFraction
+    double cosine;
+    double sine;
+    int calendarDay; // 0-365, as in a leap year
+};
+
+Season seasonOf(const ObservationRow &r)
+{
+    struct Table {
+        std::array<std::array<Season, 13 * 32>, 2> days{};
+        Table()
+        {
+            for (int leap = 0; leap < 2; ++leap) {
+                const int year = leap ? 2000 : 2001;
+                for (int month = 1; month <= 12; ++month) {
+                    for (int day = 1; day <= 31; ++day) {
+                        const double x = yearFraction(year, month, day);
+                        const double angle = 2 * std::numbers::pi * x;
+                        days[static_cast<std::size_t>(leap)][static_cast<std::size_t>(month * 32 + day)] =
+                            {x, std::cos(angle), std::sin(angle), dayOfYear(2000, month, day) - 1};
+                    }
+                }
+            }
+        }
+    };
+    static const Table table;
+    return table.days[isLeapYear(r.dy) ? 1 : 0][static_cast<std::size_t>(r.dm * 32 + r.dd)];
+}
+
 // Solves the symmetric positive definite system a x = b (Cholesky), in place.
 template <std::size_t N>
 std::array<double, N> solve(std::array<std::array<double, N>, N> a, std::array<double, N> b)
@@ -74,7 +107,7 @@ double quantile(const std::vector<float> &sorted, double p)
 }
 
 // Takes the sorted values `gone` out of the sorted `window`, one for one.
-void removeSorted(std::vector<float> &window, const std::vector<float> &gone)
+void removeSorted(std::vector<float> &window, std::span<const float> gone)
 {
     auto g = gone.begin();
     auto kept = window.begin();
@@ -87,7 +120,7 @@ void removeSorted(std::vector<float> &window, const std::vector<float> &gone)
     window.erase(kept, window.end());
 }
 
-void mergeSorted(std::vector<float> &window, const std::vector<float> &added, std::vector<float> &scratch)
+void mergeSorted(std::vector<float> &window, std::span<const float> added, std::vector<float> &scratch)
 {
     scratch.resize(window.size() + added.size());
     std::merge(window.begin(), window.end(), added.begin(), added.end(), scratch.begin());
@@ -105,31 +138,22 @@ DailyNormals::DailyNormals(std::span<const ObservationRow> rows)
     if (rows.empty())
         return;
     FRecords = rows.size();
-    std::vector<Point> points;
-    points.reserve(rows.size());
     double timeSum = 0;
     long first = std::numeric_limits<long>::max();
     long last = std::numeric_limits<long>::min();
     for (const ObservationRow &r : rows) {
-        const int year = static_cast<int>(r.dy);
-        const int month = static_cast<int>(r.dm);
-        const int day = static_cast<int>(r.dd);
-        const long key = year * 10000L + month * 100L + day;
+        const long key = r.dy * 10000L + r.dm * 100L + r.dd;
         first = std::min(first, key);
         last = std::max(last, key);
-        FMonths.at(static_cast<std::size_t>(month)) = true;
-        const double x = yearFraction(year, month, day);
-        const double angle = 2 * std::numbers::pi * x;
-        points.push_back({year + x, std::cos(angle), std::sin(angle), DegreesFromTenths(r.tavoh),
-                          dayOfYear(2000, month, day) - 1});
-        timeSum += points.back().time;
+        FMonths.at(static_cast<std::size_t>(r.dm)) = true;
+        timeSum += r.dy + seasonOf(r).fraction;
     }
     FFirst = QDate(static_cast<int>(first / 10000), static_cast<int>(first / 100 % 100), static_cast<int>(first % 100));
     FLast = QDate(static_cast<int>(last / 10000), static_cast<int>(last / 100 % 100), static_cast<int>(last % 100));
     FTimeMean = timeSum / static_cast<double>(FRecords);
     FTrend = timeOf(FLast) - timeOf(FFirst) >= kTrendYears;
-    fitCurve(points);
-    fitRange(points);
+    fitCurve(rows);
+    fitRange(rows);
 }
 
 DailyNormals::Terms DailyNormals::terms(double time, double cosine, double sine) const
@@ -158,22 +182,24 @@ double DailyNormals::curve(double time, double cosine, double sine) const
     return value;
 }
 
-void DailyNormals::fitCurve(std::span<const Point> points)
+void DailyNormals::fitCurve(std::span<const ObservationRow> rows)
 {
     // Least squares through the normal equations. A small ridge keeps them
     // solvable where a term cannot be told from the others (no trend, or
     // records of a single season); it leaves a well-posed fit as it is.
     std::array<std::array<double, kTerms>, kTerms> a{};
     std::array<double, kTerms> b{};
-    for (const Point &p : points) {
-        const Terms t = terms(p.time, p.cosine, p.sine);
+    for (const ObservationRow &r : rows) {
+        const Season s = seasonOf(r);
+        const Terms t = terms(r.dy + s.fraction, s.cosine, s.sine);
+        const double degrees = DegreesFromTenths(r.tavoh);
         for (std::size_t i = 0; i < kTerms; ++i) {
             for (std::size_t j = 0; j <= i; ++j)
                 a[i][j] += t[i] * t[j];
-            b[i] += t[i] * p.degrees;
+            b[i] += t[i] * degrees;
         }
     }
-    const double ridge = 1e-8 * static_cast<double>(points.size());
+    const double ridge = 1e-8 * static_cast<double>(rows.size());
     for (std::size_t i = 0; i < kTerms; ++i) {
         for (std::size_t j = 0; j < i; ++j)
             a[j][i] = a[i][j];
@@ -183,24 +209,36 @@ void DailyNormals::fitCurve(std::span<const Point> points)
     FCoef = solve(a, b);
 }
 
-void DailyNormals::fitRange(std::span<const Point> points)
+void DailyNormals::fitRange(std::span<const ObservationRow> rows)
 {
-    std::array<std::vector<float>, kCalendarDays> departures;
+    // The departures in one array, grouped by calendar day (a counting
+    // sort): four bytes a record, and each day's group sorted in place.
+    std::array<std::size_t, kCalendarDays + 1> start{};
+    for (const ObservationRow &r : rows)
+        ++start[static_cast<std::size_t>(seasonOf(r).calendarDay) + 1];
+    for (std::size_t day = 1; day <= kCalendarDays; ++day)
+        start[day] += start[day - 1];
+    std::vector<float> departures(rows.size());
+    std::array<std::size_t, kCalendarDays> next{};
+    std::copy(start.begin(), start.end() - 1, next.begin());
     double squares = 0;
-    for (const Point &p : points) {
-        const double e = p.degrees - curve(p.time, p.cosine, p.sine);
+    for (const ObservationRow &r : rows) {
+        const Season s = seasonOf(r);
+        const double e = DegreesFromTenths(r.tavoh) - curve(r.dy + s.fraction, s.cosine, s.sine);
         squares += e * e;
-        departures[static_cast<std::size_t>(p.calendarDay)].push_back(static_cast<float>(e));
+        departures[next[static_cast<std::size_t>(s.calendarDay)]++] = static_cast<float>(e);
     }
-    FSpread = std::sqrt(squares / static_cast<double>(points.size()));
-    for (std::vector<float> &bucket : departures)
-        std::sort(bucket.begin(), bucket.end());
+    FSpread = std::sqrt(squares / static_cast<double>(rows.size()));
+    for (std::size_t day = 0; day < kCalendarDays; ++day)
+        std::sort(departures.begin() + static_cast<std::ptrdiff_t>(start[day]),
+                  departures.begin() + static_cast<std::ptrdiff_t>(start[day + 1]));
 
     // The window slides a day at a time and stays sorted: a day's bucket
     // leaves it and the next comes in.
-    const auto bucket = [&departures](int day) -> const std::vector<float> & {
+    const auto bucket = [&departures, &start](int day) {
         const int days = static_cast<int>(kCalendarDays);
-        return departures[static_cast<std::size_t>(((day % days) + days) % days)];
+        const auto i = static_cast<std::size_t>(((day % days) + days) % days);
+        return std::span<const float>(departures).subspan(start[i], start[i + 1] - start[i]);
     };
     std::vector<float> window;
     std::vector<float> scratch;

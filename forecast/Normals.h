@@ -56,20 +56,12 @@ private:
     static constexpr std::size_t kTerms = 2 + 2 * kHarmonics; // mean, trend, cosine and sine of each harmonic
     static constexpr std::size_t kCalendarDays = 366;
 
-    // A record as the fit sees it.
-    struct Point {
-        double time;  // years, continuous across year ends
-        double cosine; // of the day's angle in its year
-        double sine;
-        double degrees;
-        int calendarDay; // 0-365
-    };
     using Terms = std::array<double, kTerms>;
 
     Terms terms(double time, double cosine, double sine) const;
     double curve(double time, double cosine, double sine) const;
-    void fitCurve(std::span<const Point> points);
-    void fitRange(std::span<const Point> points);
+    void fitCurve(std::span<const ObservationRow> rows);
+    void fitRange(std::span<const ObservationRow> rows);
 
     std::size_t FRecords = 0;
     QDate FFirst;

@@ -13,7 +13,7 @@ DailyNormals springOnly()
 {
     std::vector<ObservationRow> rows;
     for (QDate d(2023, 1, 1); d <= QDate(2023, 3, 31); d = d.addDays(1))
-        rows.push_back({double(d.year()), double(d.month()), double(d.day()), 200});
+        rows.push_back({std::int16_t(d.year()), std::int8_t(d.month()), std::int8_t(d.day()), 200});
     return DailyNormals(rows);
 }
 

@@ -387,8 +387,8 @@ private slots:
             QCOMPARE(dm->qa.displayWidth(field), chars);
         const auto rows = dm->readRows();
         QCOMPARE(rows.size(), std::size_t(12));
-        QCOMPARE(rows[0].dy, 1990.0);
-        QCOMPARE(rows[11].tavoh, 61.0); // 6.1 degrees
+        QCOMPARE(int(rows[0].dy), 1990);
+        QCOMPARE(int(rows[11].tavoh), 61); // 6.1 degrees
     }
 
     // The view's order needs no sort: SQLite reads the table in CNT order
@@ -422,8 +422,8 @@ private slots:
             QSignalSpy reset(&dm->dsa, &QAbstractItemModel::modelReset);
             const std::vector<ObservationRow> rows = dm->readRows();
             QCOMPARE(rows.size(), std::size_t(1000));
-            QCOMPARE(rows[999].dy, 1992.0);   // 1990/1/1 and 999 days
-            QCOMPARE(rows[999].tavoh, 349.0); // 34.9 degrees, goodLines' highest
+            QCOMPARE(int(rows[999].dy), 1992);   // 1990/1/1 and 999 days
+            QCOMPARE(int(rows[999].tavoh), 349); // 34.9 degrees, goodLines' highest
             QCOMPARE(inserted.count(), 0);
             QCOMPARE(reset.count(), 0);
         }

@@ -53,7 +53,8 @@ Rows everyDay(QDate from, QDate to, Degrees degrees)
 {
     Rows rows;
     for (QDate d = from; d <= to; d = d.addDays(1))
-        rows.push_back({double(d.year()), double(d.month()), double(d.day()), std::round(10 * degrees(d))});
+        rows.push_back({std::int16_t(d.year()), std::int8_t(d.month()), std::int8_t(d.day()),
+                        std::int16_t(std::lround(10 * degrees(d)))});
     return rows;
 }
 

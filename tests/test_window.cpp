@@ -1689,7 +1689,7 @@ private slots:
         QTEST(dialogs::wrapLines(text, width, cells), "lines");
     }
 
-    // The training check's warning, as the README shows it, in the real box
+    // A long training-check warning, in the real box
     // on this run's screen (800 px wide here; 1024 x 600 in its own run):
     // every line that the box breaks ends at 、 or 。, no word is cut, each
     // line fits the box, which lies on the screen.
