@@ -1,4 +1,5 @@
 #include "app/Widgets.h"
+#include "common/platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -41,13 +42,7 @@ QFont windowFont()
     return f;
 }
 
-void preferJapanese()
-{
-    // Qt on Unix reads the languages from LANGUAGE, as gettext does; the
-    // user's own languages follow Japanese.
-    const QByteArray languages = qgetenv("LANGUAGE");
-    qputenv("LANGUAGE", languages.isEmpty() ? QByteArray("ja") : QByteArray("ja:") + languages);
-}
+void preferJapanese() { platform::preferLanguage("ja"); }
 
 void installJapaneseTranslations()
 {

@@ -6,7 +6,7 @@
 #include "app/NormalsBand.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"

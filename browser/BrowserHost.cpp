@@ -2,7 +2,7 @@
 
 #include "browser/BrowserView.h"
 #include "browser/SaveDialog.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
 #include <QDir>
@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -213,20 +212,15 @@ QStringList moduleCandidates()
 }
 
 // The engine ends the whole process (a FATAL line) when it cannot make
-// shared memory, which on Linux lives in /dev/shm: missing or read-only in
-// some containers and chroots. Checked before the module loads, so the user
-// gets a box and the rest of the program goes on.
+// shared memory. Checked before the module loads, so the user gets a box and
+// the rest of the program goes on.
 void checkEngineNeeds()
 {
-#ifdef Q_OS_LINUX
-    const QString folder = QStringLiteral("/dev/shm");
-    QTemporaryFile probe(folder + QStringLiteral("/tavo-XXXXXX"));
-    if (!probe.open())
+    if (const auto problem = platform::webEngineSharedMemoryProblem())
         throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞを開けません｡Web ｴﾝｼﾞﾝが使う共有ﾒﾓﾘのﾌｫﾙﾀﾞ「%1」に"
                                        "ﾌｧｲﾙを作れません(%2)｡「%1」を書き込めるﾌｫﾙﾀﾞにしてから､"
                                        "tavo を起動し直してください｡ﾌﾞﾗｳｻﾞ以外の機能はこのまま使えます｡")
-                            .arg(folder, probe.errorString()));
-#endif
+                            .arg(problem->folder, problem->reason));
 }
 
 // Loads the module once per process and keeps it: the engine does not

@@ -3,7 +3,7 @@
 // the engine.
 
 #include "browser/BrowserView.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>

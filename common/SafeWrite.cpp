@@ -1,5 +1,5 @@
 #include "common/SafeWrite.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "data/Dm.h"
 #include "data/TextLines.h"
 #include "data/WebPage.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
 #include <QFile>

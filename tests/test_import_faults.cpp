@@ -9,7 +9,7 @@
 #include "StoreState.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 // whether a process runs, and what Shift-JIS bytes read as.
 #include "CaseBlindFolder.h"
 #include "TestFiles.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QFile>
