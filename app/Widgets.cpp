@@ -388,9 +388,3 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     }
     return QIdentityProxyModel::data(index, role);
 }
-
-Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
-{
-    // Read-only: the table holds exactly what the last import loaded.
-    return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
-}

@@ -3,6 +3,7 @@
 // the engine.
 
 #include "browser/BrowserView.h"
+#include "common/Numbers.h"
 #include "common/platform/Platform.h"
 
 #include <QChildEvent>
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMap>
 #include <QOpenGLContext>
 #include <QPointer>
@@ -150,11 +150,6 @@ QString interruptReason(QWebEngineDownloadRequest::DownloadInterruptReason reaso
     }
 }
 
-QString bytes(qint64 count)
-{
-    return QLocale(QLocale::Japanese).toString(count);
-}
-
 // The box's text for a download that did not take its target's place.
 QString failureText(const QString &target, const QString &reason)
 {
@@ -257,6 +252,7 @@ private:
     void downloadStateChanged(QWebEngineDownloadRequest *download);
     void finishCompleted(const Download &entry, QWebEngineDownloadRequest *download);
     void fail(quint32 id, const QString &reason);
+    void discard(const Download &entry);
     void removeLeftovers(const QDir &folder) const;
     void publish();
     void report(const QString &path, bool ok, const QString &error);
@@ -305,13 +301,8 @@ WebBrowserView::~WebBrowserView()
 {
     // A download still running when the view goes must not leave its
     // temporary files behind.
-    for (const Download &entry : std::as_const(FDownloads)) {
-        if (entry.request) {
-            entry.request->disconnect(this);
-            entry.request->cancel();
-        }
-        removePartialFiles(entry.partial);
-    }
+    for (const Download &entry : std::as_const(FDownloads))
+        discard(entry);
     // The page must go before the profile it uses.
     delete FView;
 }
@@ -341,10 +332,11 @@ void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)
         if (known->request)
             known->request->disconnect(this);
         known->request = download;
+        const QString received = groupedNumber(known->received);
         fail(download->id(), known->total >= 0 ? QStringLiteral("通信が途中で切れました｡%1 / %2 ﾊﾞｲﾄで途切れています")
-                                                      .arg(bytes(known->received), bytes(known->total))
+                                                      .arg(received, groupedNumber(known->total))
                                                 : QStringLiteral("通信が途中で切れました｡%1 ﾊﾞｲﾄで途切れています")
-                                                      .arg(bytes(known->received)));
+                                                      .arg(received));
         return;
     }
     follow(*known, download);
@@ -413,9 +405,11 @@ void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRe
     const qint64 total = download->totalBytes();
     QString refusal;
     if (total >= 0 && received != total)
-        refusal = failureText(entry.target, QStringLiteral("届いたのは %1 / %2 ﾊﾞｲﾄだけです").arg(bytes(received), bytes(total)));
+        refusal = failureText(entry.target, QStringLiteral("届いたのは %1 / %2 ﾊﾞｲﾄだけです")
+                                                .arg(groupedNumber(received), groupedNumber(total)));
     else if (QFileInfo(entry.partial).size() != received)
-        refusal = failureText(entry.target, QStringLiteral("書き込まれた大きさが届いた %1 ﾊﾞｲﾄと合いません").arg(bytes(received)));
+        refusal = failureText(entry.target, QStringLiteral("書き込まれた大きさが届いた %1 ﾊﾞｲﾄと合いません")
+                                                .arg(groupedNumber(received)));
     else if (FHooks.refusal)
         refusal = FHooks.refusal(entry.partial, entry.target, download->mimeType());
     if (!refusal.isEmpty()) {
@@ -437,13 +431,7 @@ void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRe
 void WebBrowserView::fail(quint32 id, const QString &reason)
 {
     const Download entry = FDownloads.take(id);
-    if (entry.request) {
-        entry.request->disconnect(this);
-        // The engine keeps an interrupted download for resuming; nothing
-        // here would resume it.
-        entry.request->cancel();
-    }
-    removePartialFiles(entry.partial);
+    discard(entry);
     publish();
     report(entry.target, false, failureText(entry.target, reason));
 }
@@ -451,17 +439,24 @@ void WebBrowserView::fail(quint32 id, const QString &reason)
 void WebBrowserView::cancelDownloads() noexcept
 {
     const QMap<quint32, Download> running = std::exchange(FDownloads, {});
-    for (const Download &entry : running) {
-        if (entry.request) {
-            entry.request->disconnect(this);
-            entry.request->cancel();
-        }
-        removePartialFiles(entry.partial);
-    }
+    for (const Download &entry : running)
+        discard(entry);
     publish();
     for (const Download &entry : running)
         report(QString(), false,
                QStringLiteral("「%1」へのﾀﾞｳﾝﾛｰﾄﾞを中止しました｡").arg(QDir::toNativeSeparators(entry.target)));
+}
+
+// Stops entry's transfer and removes its temporary files. The engine keeps
+// an interrupted download for resuming; nothing here would resume it, so it
+// is cancelled too.
+void WebBrowserView::discard(const Download &entry)
+{
+    if (entry.request) {
+        entry.request->disconnect(this);
+        entry.request->cancel();
+    }
+    removePartialFiles(entry.partial);
 }
 
 // Temporary files of downloads that a crash or a forced end left in folder:
