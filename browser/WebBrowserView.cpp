@@ -4,6 +4,7 @@
 
 #include "browser/BrowserView.h"
 #include "common/Numbers.h"
+#include "common/SafeWrite.h"
 #include "common/platform/Platform.h"
 
 #include <QChildEvent>
@@ -420,7 +421,7 @@ void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRe
     // Replaced in one step: the target is either the old file or the whole
     // new one, never a partial one. A target that cannot be replaced (on
     // Windows, one that another program holds open) costs neither file.
-    if (const std::error_code error = platform::replaceFile(entry.partial, entry.target)) {
+    if (const std::error_code error = replaceWithComplete(entry.partial, entry.target)) {
         report(entry.target, false, keptText(entry.target, error, keepBeside(entry.partial, entry.target)));
         return;
     }

@@ -86,12 +86,18 @@ std::optional<SharedMemoryProblem> webEngineSharedMemoryProblem();
 // exists; on the same volume nobody ever sees a half-written `to`. On
 // Windows a `to` that another program holds open is tried once more with
 // ReplaceFileW, which succeeds where the holder shares deletion. On failure
-// both files keep their names and contents.
+// both files keep their names and contents. Called through
+// replaceWithComplete (SafeWrite.h), the one way the program replaces a file.
 std::error_code replaceFile(const QString &from, const QString &to);
 
 // Moves `from` to `to` unless something already has the name `to`:
 // file_exists then, and nothing moves.
 std::error_code moveFileNoReplace(const QString &from, const QString &to);
+
+// Hands what was written to the open file on to the disk itself, past the
+// system's caches, so that a power cut after a replaceFile leaves the whole
+// new content. Flush Qt's buffer first.
+std::error_code flushToDisk(QFileDevice &file);
 
 // How openRegularFile went.
 struct FileOpenResult {

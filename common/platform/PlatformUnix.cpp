@@ -171,6 +171,15 @@ std::error_code moveFileNoReplace(const QString &from, const QString &to)
     return systemError();
 }
 
+std::error_code flushToDisk(QFileDevice &file)
+{
+    if (file.handle() < 0)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    if (::fsync(file.handle()) == 0)
+        return {};
+    return systemError();
+}
+
 FileOpenResult openRegularFile(QFile &file, const QString &path)
 {
     FileOpenResult r;

@@ -140,6 +140,16 @@ FileStatus statusOfHandle(HANDLE handle)
 
 } // namespace
 
+std::error_code flushToDisk(QFileDevice &file)
+{
+    const HANDLE handle = handleOf(file);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    if (::FlushFileBuffers(handle))
+        return {};
+    return systemError();
+}
+
 FileOpenResult openRegularFile(QFile &file, const QString &path)
 {
     FileOpenResult r;
