@@ -26,7 +26,7 @@ QFont windowFont()
     // Only families that are there: asking for a missing one sends every
     // font look-up through fontconfig's whole fallback list first. Looked up
     // in the list of installed families, not through hasFamily(), which asks
-    // fontconfig about each name (a quarter of a millisecond at start-up).
+    // fontconfig about each name at start-up (docs/performance.md).
     static const QStringList families = [] {
         const QStringList installed = QFontDatabase::families();
         QStringList found;
@@ -64,9 +64,9 @@ constexpr int kIconSizes[] = {16, 20, 22, 24, 32, 40, 48, 64, 72, 96, 128, 256};
 
 // The program's icon, each size read from its PNG when asked for and not
 // kept: the window system copies what it is given, and twelve decoded sizes
-// held for the whole run would be over 400 KB kept for nothing. Which
-// size answers a request, and how it is scaled or greyed, is left to Qt's
-// own engine holding that one size.
+// held for the whole run would be memory kept for nothing
+// (docs/performance.md). Which size answers a request, and how it is scaled
+// or greyed, is left to Qt's own engine holding that one size.
 class TProgramIconEngine : public QIconEngine {
 public:
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override

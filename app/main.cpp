@@ -109,8 +109,8 @@ int main(int argc, char *argv[])
     preferJapanese();
     // The few regular expressions (the chart's label format, a download's
     // temporary name) each run a handful of times: compiling them to machine
-    // code would cost more than it saves, a quarter megabyte of compiler
-    // among it. Qt reads this once, at the first expression.
+    // code would cost more memory than it saves time (docs/performance.md).
+    // Qt reads this once, at the first expression.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
     QApplication app(argc, argv);

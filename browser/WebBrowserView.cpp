@@ -32,13 +32,13 @@
 // Qt WebEngine draws through an OpenGL context shared with the
 // application's; without one it says "No suitable graphics backend found" on
 // an X11 desktop. The public way, Qt::AA_ShareOpenGLContexts before the
-// application exists, makes every start pay for an OpenGL stack (about
-// 0.25 s with Mesa's software OpenGL), also in runs that never browse. So the
-// module makes the context on first use through the hook Qt's own set-up
-// uses, which Qt exports without declaring it in a public header. The build
-// checks that the hook links (it does with Qt 6.4.2, Debian 12; no other
-// version has been tried); where it does not, no context is shared, as on a
-// system without OpenGL.
+// application exists, makes every start pay for an OpenGL stack (slow with
+// Mesa's software OpenGL: docs/performance.md), also in runs that never
+// browse. So the module makes the context on first use through the hook
+// Qt's own set-up uses, which Qt exports without declaring it in a public
+// header. The build checks that the hook links (it does with Qt 6.4.2,
+// Debian 12; no other version has been tried); where it does not, no context
+// is shared, as on a system without OpenGL.
 #ifdef TAVO_HAVE_QT_GL_SHARE_HOOK
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
