@@ -3,7 +3,7 @@
 // A small web server on 127.0.0.1 for the browser tests, and the answers it
 // gives. Header-only: each test program includes it once.
 
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 
 #include <QByteArray>
 #include <QFile>
