@@ -1,5 +1,5 @@
 #include "app/FileDrop.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "app/Widgets.h"
 #include "app/FirstPaint.h"
+#include "common/platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -26,7 +27,7 @@ QFont windowFont()
     // Only families that are there: asking for a missing one sends every
     // font look-up through fontconfig's whole fallback list first. Looked up
     // in the list of installed families, not through hasFamily(), which asks
-    // fontconfig about each name (a quarter of a millisecond at start-up).
+    // fontconfig about each name at start-up (docs/performance.md).
     static const QStringList families = [] {
         const QStringList installed = QFontDatabase::families();
         QStringList found;
@@ -42,13 +43,7 @@ QFont windowFont()
     return f;
 }
 
-void preferJapanese()
-{
-    // Qt on Unix reads the languages from LANGUAGE, as gettext does; the
-    // user's own languages follow Japanese.
-    const QByteArray languages = qgetenv("LANGUAGE");
-    qputenv("LANGUAGE", languages.isEmpty() ? QByteArray("ja") : QByteArray("ja:") + languages);
-}
+void preferJapanese() { platform::preferLanguage("ja"); }
 
 void installJapaneseTranslations()
 {
@@ -70,9 +65,9 @@ constexpr int kIconSizes[] = {16, 20, 22, 24, 32, 40, 48, 64, 72, 96, 128, 256};
 
 // The program's icon, each size read from its PNG when asked for and not
 // kept: the window system copies what it is given, and twelve decoded sizes
-// held for the whole run would be over 400 KB kept for nothing. Which
-// size answers a request, and how it is scaled or greyed, is left to Qt's
-// own engine holding that one size.
+// held for the whole run would be memory kept for nothing
+// (docs/performance.md). Which size answers a request, and how it is scaled
+// or greyed, is left to Qt's own engine holding that one size.
 class TProgramIconEngine : public QIconEngine {
 public:
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
@@ -368,10 +363,4 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(Qt::Alignment((remark ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter));
     }
     return QIdentityProxyModel::data(index, role);
-}
-
-Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
-{
-    // Read-only: the table holds exactly what the last import loaded.
-    return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
 }

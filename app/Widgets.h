@@ -130,7 +130,8 @@ private:
     void alignTopRow();
 };
 
-// The grid's columns over the view: their titles and alignments.
+// The grid's columns over the view: their titles and alignments. The cells'
+// flags are the data source's (read-only, TDataSource::flags).
 class TGridModel : public QIdentityProxyModel {
     Q_OBJECT
 public:
@@ -139,5 +140,4 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
 };

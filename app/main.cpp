@@ -4,21 +4,18 @@
 #include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
+#include "common/platform/Platform.h"
 #include "data/Dm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 
 namespace {
@@ -43,12 +40,6 @@ void clickDataButtonFor(const QString &address)
     });
 }
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-constexpr bool usesXDisplays = true; // X11 or Wayland
-#else
-constexpr bool usesXDisplays = false;
-#endif
-
 const char *programName = "tavo"; // as the user started it, for the advice
 
 // What a user without a display reads instead of Qt's abort: the same advice
@@ -63,24 +54,6 @@ void explainNoDisplay()
                  programName, programName);
 }
 
-// The private runtime folder (privateRuntimeFolder) while it exists.
-QString &runtimeFolder()
-{
-    static QString path;
-    return path;
-}
-
-// Removes the private runtime folder. Called on the way out, and on the ways
-// a failed start takes past the destructors: a fatal message, exit() called
-// inside a library, an exception nobody catches.
-void removeRuntimeFolder()
-{
-    if (QString &path = runtimeFolder(); !path.isEmpty()) {
-        QDir(path).removeRecursively();
-        path.clear();
-    }
-}
-
 // Qt ends a start without a usable display with a fatal message and an
 // abort; while the application object is made, a fatal message can only be
 // that one.
@@ -89,33 +62,12 @@ void startUpMessageHandler(QtMsgType type, const QMessageLogContext &context, co
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     if (type != QtFatalMsg)
         return;
-    removeRuntimeFolder();
-    if (usesXDisplays) {
+    platform::removePrivateRuntimeFolder();
+    if (platform::usesDisplayServer()) {
         explainNoDisplay();
         std::fflush(stderr);
         std::_Exit(1); // the application object is half made: nothing to tidy
     }
-}
-
-// Without a runtime folder (root in a plain shell, under xvfb-run) Qt and the
-// web engine warn and share /tmp/runtime-<user>; a folder of our own keeps
-// them quiet and private. Qt asks for it while the application object is
-// made, so it is made before; it goes however the program ends.
-void makePrivateRuntimeFolder()
-{
-    if (!usesXDisplays || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
-    QTemporaryDir folder; // mode 0700, ours only
-    if (!folder.isValid())
-        return;
-    folder.setAutoRemove(false);
-    runtimeFolder() = folder.path();
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
-    std::atexit(removeRuntimeFolder);
-    static const std::terminate_handler previousTerminate = std::set_terminate([] {
-        removeRuntimeFolder();
-        previousTerminate ? previousTerminate() : std::abort();
-    });
 }
 
 } // namespace
@@ -124,21 +76,20 @@ int main(int argc, char *argv[])
 {
     if (argc > 0)
         programName = argv[0];
-    if (usesXDisplays && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if (platform::displayServerUnnamed()) {
         explainNoDisplay();
         return 1;
     }
-    const auto removeFolder = qScopeGuard(&removeRuntimeFolder);
-    makePrivateRuntimeFolder();
+    const auto removeFolder = qScopeGuard(&platform::removePrivateRuntimeFolder);
+    platform::makePrivateRuntimeFolder();
     const QtMessageHandler previousHandler = qInstallMessageHandler(&startUpMessageHandler);
     // The program speaks Japanese whatever the system's language: so do Qt's
     // own dialogs (the download's save dialog) and the web engine's texts.
     preferJapanese();
     // The few regular expressions (the chart's label format, a download's
     // temporary name) each run a handful of times: compiling them to machine
-    // code would cost more than it saves, a quarter megabyte of compiler
-    // among it. Qt reads this once, at the first expression.
+    // code would cost more memory than it saves time (docs/performance.md).
+    // Qt reads this once, at the first expression.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
     QApplication app(argc, argv);

@@ -6,7 +6,8 @@
 #include "app/NormalsBand.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
-#include "common/Platform.h"
+#include "common/Numbers.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
@@ -363,7 +364,7 @@ void TtavoF::buildBrowserTab()
                 : QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むのは「%1」です｡").arg(QDir::toNativeSeparators(imported));
             dialogs::showMessage(QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞが終わりました｡\nﾌｧｲﾙ: %1\nﾌｫﾙﾀﾞ: %2\n大きさ: %3 ﾊﾞｲﾄ\n%4")
                                      .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()),
-                                          QLocale(QLocale::Japanese).toString(file.size()), next));
+                                          groupedNumber(file.size()), next));
         });
     }, Qt::QueuedConnection);
     layout->addWidget(b02nvE);

@@ -2,7 +2,8 @@
 
 #include "browser/BrowserView.h"
 #include "browser/SaveDialog.h"
-#include "common/Platform.h"
+#include "common/Numbers.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLibrary>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
@@ -20,7 +20,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -213,20 +212,15 @@ QStringList moduleCandidates()
 }
 
 // The engine ends the whole process (a FATAL line) when it cannot make
-// shared memory, which on Linux lives in /dev/shm: missing or read-only in
-// some containers and chroots. Checked before the module loads, so the user
-// gets a box and the rest of the program goes on.
+// shared memory. Checked before the module loads, so the user gets a box and
+// the rest of the program goes on.
 void checkEngineNeeds()
 {
-#ifdef Q_OS_LINUX
-    const QString folder = QStringLiteral("/dev/shm");
-    QTemporaryFile probe(folder + QStringLiteral("/tavo-XXXXXX"));
-    if (!probe.open())
+    if (const auto problem = platform::webEngineSharedMemoryProblem())
         throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞを開けません｡Web ｴﾝｼﾞﾝが使う共有ﾒﾓﾘのﾌｫﾙﾀﾞ「%1」に"
                                        "ﾌｧｲﾙを作れません(%2)｡「%1」を書き込めるﾌｫﾙﾀﾞにしてから､"
                                        "tavo を起動し直してください｡ﾌﾞﾗｳｻﾞ以外の機能はこのまま使えます｡")
-                            .arg(folder, probe.errorString()));
-#endif
+                            .arg(problem->folder, problem->reason));
 }
 
 // Loads the module once per process and keeps it: the engine does not
@@ -259,11 +253,6 @@ decltype(&tavoBrowserCreate) loadModule()
                         .arg(candidates.join(QStringLiteral("､"))));
 }
 
-QString bytes(qint64 count)
-{
-    return QLocale(QLocale::Japanese).toString(count);
-}
-
 // Whether what the server sent is a web page: by the type it gave, or by
 // its first character, as pages start with a tag.
 bool looksLikeHtml(const QString &file, const QString &mimeType)
@@ -283,8 +272,8 @@ QString refusedText(const QString &file, const QString &target, const QString &m
     why.replace(file, QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容"));
     const qint64 size = QFileInfo(file).size();
     const QString served = looksLikeHtml(file, mimeType)
-        ? QStringLiteral("ｻｰﾊﾞが返したのは %1 ﾊﾞｲﾄの HTML ﾍﾟｰｼﾞで､気象庁の CSV ではありません｡").arg(bytes(size))
-        : QStringLiteral("ｻｰﾊﾞが返したのは %1 ﾊﾞｲﾄのﾌｧｲﾙです｡").arg(bytes(size));
+        ? QStringLiteral("ｻｰﾊﾞが返したのは %1 ﾊﾞｲﾄの HTML ﾍﾟｰｼﾞで､気象庁の CSV ではありません｡").arg(groupedNumber(size))
+        : QStringLiteral("ｻｰﾊﾞが返したのは %1 ﾊﾞｲﾄのﾌｧｲﾙです｡").arg(groupedNumber(size));
     const QString kept = QFileInfo(target).isFile()
         ? QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容は「ﾃﾞｰﾀ読込」で読み込めないため､「%1」を置き換えていません｡元のﾌｧｲﾙはそのままです｡")
         : QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞした内容は「ﾃﾞｰﾀ読込」で読み込めないため､「%1」として保存していません｡");
@@ -307,9 +296,9 @@ QString progressText(const QList<DownloadStatus> &running, int *percent)
         ? QStringLiteral("「%1」").arg(QFileInfo(running.first().target).fileName())
         : QStringLiteral("%1件").arg(running.size());
     if (*percent < 0)
-        return QStringLiteral("%1をﾀﾞｳﾝﾛｰﾄﾞ中: %2 ﾊﾞｲﾄ").arg(what, bytes(received));
+        return QStringLiteral("%1をﾀﾞｳﾝﾛｰﾄﾞ中: %2 ﾊﾞｲﾄ").arg(what, groupedNumber(received));
     return QStringLiteral("%1をﾀﾞｳﾝﾛｰﾄﾞ中: %2 / %3 ﾊﾞｲﾄ(%4%)")
-        .arg(what, bytes(received), bytes(total), QString::number(*percent));
+        .arg(what, groupedNumber(received), groupedNumber(total), QString::number(*percent));
 }
 
 } // namespace

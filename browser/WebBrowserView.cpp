@@ -3,7 +3,9 @@
 // the engine.
 
 #include "browser/BrowserView.h"
-#include "common/Platform.h"
+#include "common/Numbers.h"
+#include "common/SafeWrite.h"
+#include "common/platform/Platform.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMap>
 #include <QOpenGLContext>
 #include <QPointer>
@@ -31,13 +32,13 @@
 // Qt WebEngine draws through an OpenGL context shared with the
 // application's; without one it says "No suitable graphics backend found" on
 // an X11 desktop. The public way, Qt::AA_ShareOpenGLContexts before the
-// application exists, makes every start pay for an OpenGL stack (about
-// 0.25 s with Mesa's software OpenGL), also in runs that never browse. So the
-// module makes the context on first use through the hook Qt's own set-up
-// uses, which Qt exports without declaring it in a public header. The build
-// checks that the hook links (it does with Qt 6.4.2, Debian 12; no other
-// version has been tried); where it does not, no context is shared, as on a
-// system without OpenGL.
+// application exists, makes every start pay for an OpenGL stack (slow with
+// Mesa's software OpenGL: docs/performance.md), also in runs that never
+// browse. So the module makes the context on first use through the hook
+// Qt's own set-up uses, which Qt exports without declaring it in a public
+// header. The build checks that the hook links (it does with Qt 6.4.2,
+// Debian 12; no other version has been tried); where it does not, no context
+// is shared, as on a system without OpenGL.
 #ifdef TAVO_HAVE_QT_GL_SHARE_HOOK
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
@@ -150,11 +151,6 @@ QString interruptReason(QWebEngineDownloadRequest::DownloadInterruptReason reaso
     }
 }
 
-QString bytes(qint64 count)
-{
-    return QLocale(QLocale::Japanese).toString(count);
-}
-
 // The box's text for a download that did not take its target's place.
 QString failureText(const QString &target, const QString &reason)
 {
@@ -256,6 +252,7 @@ private:
     void downloadStateChanged(QWebEngineDownloadRequest *download);
     void finishCompleted(const Download &entry, QWebEngineDownloadRequest *download);
     void fail(quint32 id, const QString &reason);
+    void discard(const Download &entry);
     void removeLeftovers(const QDir &folder) const;
     void publish();
     void report(const QString &path, bool ok, const QString &error);
@@ -304,13 +301,8 @@ WebBrowserView::~WebBrowserView()
 {
     // A download still running when the view goes must not leave its
     // temporary files behind.
-    for (const Download &entry : std::as_const(FDownloads)) {
-        if (entry.request) {
-            entry.request->disconnect(this);
-            entry.request->cancel();
-        }
-        removePartialFiles(entry.partial);
-    }
+    for (const Download &entry : std::as_const(FDownloads))
+        discard(entry);
     // The page must go before the profile it uses.
     delete FView;
 }
@@ -340,10 +332,11 @@ void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)
         if (known->request)
             known->request->disconnect(this);
         known->request = download;
+        const QString received = groupedNumber(known->received);
         fail(download->id(), known->total >= 0 ? QStringLiteral("通信が途中で切れました｡%1 / %2 ﾊﾞｲﾄで途切れています")
-                                                      .arg(bytes(known->received), bytes(known->total))
+                                                      .arg(received, groupedNumber(known->total))
                                                 : QStringLiteral("通信が途中で切れました｡%1 ﾊﾞｲﾄで途切れています")
-                                                      .arg(bytes(known->received)));
+                                                      .arg(received));
         return;
     }
     follow(*known, download);
@@ -412,9 +405,11 @@ void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRe
     const qint64 total = download->totalBytes();
     QString refusal;
     if (total >= 0 && received != total)
-        refusal = failureText(entry.target, QStringLiteral("届いたのは %1 / %2 ﾊﾞｲﾄだけです").arg(bytes(received), bytes(total)));
+        refusal = failureText(entry.target, QStringLiteral("届いたのは %1 / %2 ﾊﾞｲﾄだけです")
+                                                .arg(groupedNumber(received), groupedNumber(total)));
     else if (QFileInfo(entry.partial).size() != received)
-        refusal = failureText(entry.target, QStringLiteral("書き込まれた大きさが届いた %1 ﾊﾞｲﾄと合いません").arg(bytes(received)));
+        refusal = failureText(entry.target, QStringLiteral("書き込まれた大きさが届いた %1 ﾊﾞｲﾄと合いません")
+                                                .arg(groupedNumber(received)));
     else if (FHooks.refusal)
         refusal = FHooks.refusal(entry.partial, entry.target, download->mimeType());
     if (!refusal.isEmpty()) {
@@ -425,7 +420,7 @@ void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRe
     // Replaced in one step: the target is either the old file or the whole
     // new one, never a partial one. A target that cannot be replaced (on
     // Windows, one that another program holds open) costs neither file.
-    if (const std::error_code error = platform::replaceFile(entry.partial, entry.target)) {
+    if (const std::error_code error = replaceWithComplete(entry.partial, entry.target)) {
         report(entry.target, false, keptText(entry.target, error, keepBeside(entry.partial, entry.target)));
         return;
     }
@@ -436,13 +431,7 @@ void WebBrowserView::finishCompleted(const Download &entry, QWebEngineDownloadRe
 void WebBrowserView::fail(quint32 id, const QString &reason)
 {
     const Download entry = FDownloads.take(id);
-    if (entry.request) {
-        entry.request->disconnect(this);
-        // The engine keeps an interrupted download for resuming; nothing
-        // here would resume it.
-        entry.request->cancel();
-    }
-    removePartialFiles(entry.partial);
+    discard(entry);
     publish();
     report(entry.target, false, failureText(entry.target, reason));
 }
@@ -450,17 +439,24 @@ void WebBrowserView::fail(quint32 id, const QString &reason)
 void WebBrowserView::cancelDownloads() noexcept
 {
     const QMap<quint32, Download> running = std::exchange(FDownloads, {});
-    for (const Download &entry : running) {
-        if (entry.request) {
-            entry.request->disconnect(this);
-            entry.request->cancel();
-        }
-        removePartialFiles(entry.partial);
-    }
+    for (const Download &entry : running)
+        discard(entry);
     publish();
     for (const Download &entry : running)
         report(QString(), false,
                QStringLiteral("「%1」へのﾀﾞｳﾝﾛｰﾄﾞを中止しました｡").arg(QDir::toNativeSeparators(entry.target)));
+}
+
+// Stops entry's transfer and removes its temporary files. The engine keeps
+// an interrupted download for resuming; nothing here would resume it, so it
+// is cancelled too.
+void WebBrowserView::discard(const Download &entry)
+{
+    if (entry.request) {
+        entry.request->disconnect(this);
+        entry.request->cancel();
+    }
+    removePartialFiles(entry.partial);
 }
 
 // Temporary files of downloads that a crash or a forced end left in folder:

@@ -1,9 +1,10 @@
 #include "common/SafeWrite.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <system_error>
 
@@ -40,24 +41,85 @@ QString writeFailure(const QString &fallback)
     return why ? platform::systemErrorText(why) : fallback;
 }
 
+namespace {
+
+// The file a save replaces: path, or the file its symbolic links lead to,
+// so that a link stays a link.
+QString replacedFile(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// Opens a new file for writing beside target, under target's name and a
+// random suffix. It gets target's permissions where target exists, and a
+// new file's usual ones otherwise.
+bool openBeside(QFile &file, const QString &target)
+{
+    const QFileInfo existing(target);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        file.setFileName(QStringLiteral("%1.%2").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                  QLatin1Char('0')));
+        platform::clearLastSystemError();
+        const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;
+        if (!existing.exists() && file.open(mode))
+            return true;
+        if (existing.exists() && file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (file.setPermissions(existing.permissions()))
+                return true;
+            file.remove();
+            return false;
+        }
+        if (platform::lastSystemError() != std::errc::file_exists)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+std::error_code replaceWithComplete(const QString &complete, const QString &path)
+{
+    return platform::replaceFile(complete, path);
+}
+
 void writeFileWhole(const QString &path, const QString &what, const std::function<bool(QIODevice &)> &write)
 {
-    QSaveFile file(path);
-    const auto cannotSave = [&] {
-        return TavoError(
-            QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡").arg(what, path, writeFailure(file.errorString())));
+    const auto cannotSave = [&](const QString &why) {
+        return TavoError(QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡").arg(what, path, why));
+    };
+    const QString target = replacedFile(path);
+    // Renaming over a file needs no right to write it: asked first.
+    if (const QFileInfo existing(target); existing.exists() && !existing.isWritable())
+        throw cannotSave(platform::systemErrorText(std::make_error_code(std::errc::permission_denied)));
+    QFile file;
+    if (!openBeside(file, target))
+        throw cannotSave(writeFailure(file.errorString()));
+    // The reason is taken before the new file goes, which may set another.
+    // Removed by name: QFile::remove() keeps a file whose closing failed,
+    // as closing a file cut short by a full disk does.
+    const auto failed = [&](const QString &why) {
+        const TavoError e = cannotSave(why);
+        file.close();
+        QFile::remove(file.fileName());
+        return e;
     };
     platform::clearLastSystemError();
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotSave();
     // The flush writes what the writer left in the file's buffer; a write
-    // cut short there (a full disk) is not reported by the commit.
-    if (!write(file) || !file.flush()) {
-        const TavoError e = cannotSave();
-        file.cancelWriting();
+    // cut short there (a full disk) is reported by nothing else.
+    if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError)
+        throw failed(writeFailure(file.errorString()));
+    if (const std::error_code error = platform::flushToDisk(file))
+        throw failed(platform::systemErrorText(error));
+    platform::clearLastSystemError();
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw failed(writeFailure(file.errorString()));
+    if (const std::error_code error = replaceWithComplete(file.fileName(), target)) {
+        const TavoError e = cannotSave(platform::systemErrorText(error));
+        QFile::remove(file.fileName());
         throw e;
     }
-    platform::clearLastSystemError();
-    if (!file.commit())
-        throw cannotSave();
 }

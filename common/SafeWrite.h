@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <system_error>
 
 class QIODevice;
 
@@ -23,11 +24,22 @@ struct KeptFile {
 // take their place), or a folder that is not there. In Japanese.
 QString writeTargetProblem(const QString &path, const QList<KeptFile> &kept);
 
-// Writes the file at path whole or not at all: write fills a temporary file
-// beside it, which takes path's place only once everything reached the disk.
-// write returns false when it could not write. A failure raises TavoError
-// "<what>をファイル「<path>」に保存できません: <the system's reason>", and
-// path keeps what it held. The target is not checked here.
+// Puts the complete file `complete` in path's place in one step
+// (platform::replaceFile): path holds either what it held or the whole new
+// file, never part of it. On failure both keep their names and contents, and
+// the system's reason is returned. The one way the program replaces a file:
+// writeFileWhole for a file it writes, a download for the file the web
+// engine wrote.
+std::error_code replaceWithComplete(const QString &complete, const QString &path);
+
+// Writes the file at path whole or not at all: write fills a new file beside
+// it, which takes path's place (replaceWithComplete) only once everything
+// reached the disk. It keeps the permissions of the file it replaces, and a
+// file it may not write stays as it is; a path that is a symbolic link stays
+// one, and the file it leads to is replaced. write returns false when it
+// could not write. A failure raises TavoError "<what>をファイル「<path>」に
+// 保存できません: <the system's reason>", and path keeps what it held. The
+// target is not checked here.
 void writeFileWhole(const QString &path, const QString &what, const std::function<bool(QIODevice &)> &write);
 
 // The system's reason after a failed write, in Japanese, or fallback.

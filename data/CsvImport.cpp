@@ -5,12 +5,12 @@
 #include "data/Dm.h"
 #include "data/TextLines.h"
 #include "data/WebPage.h"
-#include "common/Platform.h"
+#include "common/Numbers.h"
 #include "common/TavoError.h"
+#include "common/platform/Platform.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <limits>
@@ -20,16 +20,14 @@
 
 namespace {
 
-QString bytes(qint64 n) { return QLocale(QLocale::Japanese, QLocale::Japan).toString(n); }
-
 // size: the file's size when known, else -1.
 TavoError tooLarge(const QString &displayName, qint64 size)
 {
-    const QString found = size >= 0 ? QStringLiteral("%1 ﾊﾞｲﾄ").arg(bytes(size))
+    const QString found = size >= 0 ? QStringLiteral("%1 ﾊﾞｲﾄ").arg(groupedNumber(size))
                                     : QStringLiteral("%1 MB を超えています").arg(kMaxImportBytes >> 20);
     return TavoError(QStringLiteral("ﾌｧｲﾙ「%1」は大きすぎるため読み込めません(%2)｡"
                                     "読み込めるのは %3 MB(%4 ﾊﾞｲﾄ)までです｡")
-                         .arg(displayName, found, QString::number(kMaxImportBytes >> 20), bytes(kMaxImportBytes)));
+                         .arg(displayName, found, QString::number(kMaxImportBytes >> 20), groupedNumber(kMaxImportBytes)));
 }
 
 // Reads the whole device, at most kMaxImportBytes + 1 bytes of it; a read

@@ -1,5 +1,5 @@
 #include "data/FileText.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 
 #include <algorithm>
 #include <cstdint>

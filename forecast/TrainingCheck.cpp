@@ -1,8 +1,8 @@
 #include "forecast/TrainingCheck.h"
+#include "common/Numbers.h"
 #include "forecast/Encoding.h"
 #include "forecast/Training.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -30,8 +30,6 @@ struct Mean {
 double rootMean(double sumOfSquares, double count) { return std::sqrt(sumOfSquares / count); }
 
 QString dayText(QDate d) { return d.toString(QStringLiteral("yyyy/MM/dd")); }
-
-QString countText(std::size_t n) { return QLocale(QLocale::Japanese).toString(static_cast<qulonglong>(n)); }
 
 QString monthList(const std::vector<int> &months)
 {
@@ -146,7 +144,7 @@ QStringList trainingFigures(const TrainingCheck &check)
     if (check.rows == 0)
         return lines;
     lines << QStringLiteral("記録: %1～%2 の %3件(平年値からのばらつき %4℃)")
-                 .arg(dayText(n.first()), dayText(n.last()), countText(check.rows), degreesText(n.spread(), 2));
+                 .arg(dayText(n.first()), dayText(n.last()), groupedNumber(qint64(check.rows)), degreesText(n.spread(), 2));
     lines << QStringLiteral("学習したﾃﾞｰﾀでの誤差: %1℃").arg(degreesText(check.networkRmse, 2));
     if (check.forecastFrom.isValid()) {
         lines << QStringLiteral("%1からの予想と平年値の差: %2℃(%3日)､記録のない月: %4")
@@ -165,7 +163,7 @@ QString trainingWarning(const TrainingCheck &check)
     QStringList lines{QStringLiteral("この予想は信頼できません｡")};
     if (check.tooShort) {
         lines << QStringLiteral("ﾃﾞｰﾀは %1～%2 の %3日分です｡3年分に満たないﾃﾞｰﾀでは､ﾈｯﾄﾜｰｸは季節の変化をうまく学習できません｡")
-                     .arg(dayText(n.first()), dayText(n.last()), countText(static_cast<std::size_t>(n.first().daysTo(n.last()) + 1)));
+                     .arg(dayText(n.first()), dayText(n.last()), groupedNumber(n.first().daysTo(n.last()) + 1));
     }
     if (missing)
         lines << QStringLiteral("ﾃﾞｰﾀには %1 の記録がなく､その月の予想には根拠がありません｡").arg(monthList(f.missingMonths));
@@ -190,7 +188,7 @@ QString trainingWarning(const TrainingCheck &check)
     }
     if (check.outOfRange > 0) {
         lines << QStringLiteral("記録の %1件が､ﾈｯﾄﾜｰｸが出力できる -20～50℃ の範囲の外にあります｡この地点の気温はﾈｯﾄﾜｰｸで表せないため､ﾃﾞｰﾀを増やしても予想は良くなりません｡")
-                     .arg(countText(check.outOfRange));
+                     .arg(groupedNumber(qint64(check.outOfRange)));
     } else if (missing) {
         lines << QStringLiteral("%1 の記録も含む､1年を通したﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(monthList(f.missingMonths));
     } else if (check.far) {

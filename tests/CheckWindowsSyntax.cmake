@@ -1,10 +1,14 @@
 # Compiles every program source for Windows in syntax-only mode with
-# MinGW-w64's g++: the Windows branches (#ifdef Q_OS_WIN) and the Windows
-# headers they include are checked here, where no Windows build can be made.
+# MinGW-w64's g++: the Windows file of the platform unit, the Windows headers
+# it includes and every source as Windows sees it are checked here, where no
+# Windows build can be made.
 # The sources and each one's definitions and include folders come from the
 # build's compile commands, so a file that is added or moves is checked as the
 # build compiles it. Sources of the tests, benchmarks and fuzz targets, and
-# files the build generates, are left out.
+# files the build generates, are left out. A source for Windows alone
+# (<name>Windows.cpp beside <name>Unix.cpp, of which the build compiles one)
+# is checked with its Unix sibling's definitions and include folders, in the
+# sibling's place.
 #
 #   cmake -DCOMPILE_COMMANDS=<build>/compile_commands.json -DSOURCE_DIR=<src>
 #         -DBINARY_DIR=<build> -DLIBRARY_HEADERS=<header;...> -DSCRATCH=<dir>
@@ -66,6 +70,14 @@ foreach(i RANGE ${last})
   cmake_path(RELATIVE_PATH file BASE_DIRECTORY "${source_root}" OUTPUT_VARIABLE relative)
   if(relative MATCHES "^(tests|bench|fuzz)/")
     continue()
+  endif()
+  # Two steps: the match's group is read after the match, not in the same if().
+  if(relative MATCHES "^(.*)Unix\\.cpp$")
+    set(windows_sibling "${CMAKE_MATCH_1}Windows.cpp")
+    if(EXISTS "${source_root}${windows_sibling}")
+      set(relative "${windows_sibling}")
+      set(file "${source_root}${relative}")
+    endif()
   endif()
   if(ONLY AND NOT relative STREQUAL ONLY)
     continue()

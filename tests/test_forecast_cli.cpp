@@ -4,7 +4,7 @@
 #include "app/Dialogs.h"
 #include "app/tavoU.h"
 #include "data/Dm.h"
-#include "tools/ConsoleDevice.h"
+#include "common/platform/ConsoleDevice.h"
 #include "tools/ForecastCommand.h"
 
 #include <QDir>

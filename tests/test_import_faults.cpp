@@ -9,7 +9,7 @@
 #include "StoreState.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
 #include <QBuffer>
@@ -209,7 +209,7 @@ class NotSuperuser {
 public:
     NotSuperuser()
     {
-        if (const struct passwd *nobody = ::getpwnam("nobody"); nobody && ::geteuid() == 0)
+        if (const struct passwd *nobody = ::getpwnam("nobody"); nobody && platform::runningAsSuperuser())
             FSwitched = ::seteuid(nobody->pw_uid) == 0;
     }
     ~NotSuperuser()
@@ -518,7 +518,7 @@ private slots:
             QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther));
 #ifdef Q_OS_UNIX
             asUser.emplace();
-            if (::geteuid() == 0)
+            if (platform::runningAsSuperuser())
                 QSKIP("the superuser reads any file, and cannot act as \"nobody\" here");
 #endif
             break;

@@ -4,7 +4,7 @@
 // whether a process runs, and what Shift-JIS bytes read as.
 #include "CaseBlindFolder.h"
 #include "TestFiles.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,11 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <system_error>
 
 namespace {
 
@@ -45,8 +43,11 @@ private slots:
 #ifdef Q_OS_UNIX
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("data.csv")), dir.filePath(QStringLiteral("link.csv"))));
         QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("linked"))));
-        QVERIFY(::link(QFile::encodeName(dir.filePath(QStringLiteral("data.csv"))).constData(),
-                       QFile::encodeName(dir.filePath(QStringLiteral("hard.csv"))).constData()) == 0);
+        std::error_code linked;
+        std::filesystem::create_hard_link(QFile::encodeName(dir.filePath(QStringLiteral("data.csv"))).toStdString(),
+                                          QFile::encodeName(dir.filePath(QStringLiteral("hard.csv"))).toStdString(),
+                                          linked);
+        QVERIFY(!linked);
 #endif
         FCaseBlind.emplace();
         if (!FCaseBlind->path().isEmpty()) {

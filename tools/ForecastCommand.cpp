@@ -2,7 +2,7 @@
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "forecast/Training.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 #include "common/SafeWrite.h"
 #include "common/TavoError.h"
 

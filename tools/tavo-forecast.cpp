@@ -1,11 +1,11 @@
-#include "tools/ConsoleDevice.h"
 #include "tools/ForecastCommand.h"
-#include "common/Platform.h"
+#include "common/platform/Platform.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -21,16 +21,11 @@ int main(int argc, char *argv[])
     stdOut.open(stdout, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     QFile stdErr;
     stdErr.open(stderr, QIODevice::WriteOnly);
-    // A Windows console shows the Japanese texts only when given them as
-    // UTF-16; files and pipes get UTF-8.
-    const auto console = [](platform::StandardStream stream) {
-        return [stream](QStringView text) { return platform::writeWindowsConsole(stream, text); };
-    };
-    ConsoleDevice consoleOut(console(platform::StandardStream::Output));
-    ConsoleDevice consoleErr(console(platform::StandardStream::Error));
-    QTextStream out(platform::isWindowsConsole(platform::StandardStream::Output) ? static_cast<QIODevice *>(&consoleOut)
-                                                                                 : &stdOut);
-    QTextStream err(platform::isWindowsConsole(platform::StandardStream::Error) ? static_cast<QIODevice *>(&consoleErr)
-                                                                                : &stdErr);
+    // A console that takes no bytes (Windows') gets the texts through a
+    // device of its own; files and pipes get UTF-8.
+    const std::unique_ptr<QIODevice> consoleOut = platform::openConsole(platform::StandardStream::Output);
+    const std::unique_ptr<QIODevice> consoleErr = platform::openConsole(platform::StandardStream::Error);
+    QTextStream out(consoleOut ? consoleOut.get() : &stdOut);
+    QTextStream err(consoleErr ? consoleErr.get() : &stdErr);
     return runForecastCommand(args, out, err);
 }

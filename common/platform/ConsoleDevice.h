@@ -7,8 +7,8 @@
 
 // A write-only device that hands UTF-8 text on as whole characters: what
 // QTextStream writes to it reaches write() decoded, a character cut between
-// two writes joined again. tavo-forecast writes to a Windows console through
-// it, as the console shows UTF-16 in any code page.
+// two writes joined again. platform::openConsole gives a Windows console
+// through it, as the console shows UTF-16 in any code page.
 class ConsoleDevice : public QIODevice {
 public:
     // Writes text; false when it could not.

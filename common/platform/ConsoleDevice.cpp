@@ -1,4 +1,4 @@
-#include "tools/ConsoleDevice.h"
+#include "common/platform/ConsoleDevice.h"
 
 ConsoleDevice::ConsoleDevice(Writer write, QObject *parent)
     : QIODevice(parent), FWrite(std::move(write))
