@@ -31,16 +31,13 @@ public:
 
     // Draws the normals of the forecast's days; returns whether any day had one.
     bool show(std::span<const ForecastPoint> forecast, const DailyNormals &normals);
-    void clear();
 
     // The lowest and highest value drawn (the band's edges); both 0 when empty.
     double lowest() const { return FLowest; }
     double highest() const { return FHighest; }
 
-    // The band's and line's series, segment by segment, for tests.
-    const QList<QAbstractSeries *> &series() const { return FSeries; }
-
 private:
+    void clear();
     void addSeries(QAbstractSeries *series);
     void keepOnTop();
 

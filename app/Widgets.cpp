@@ -1,4 +1,5 @@
 #include "app/Widgets.h"
+#include "app/FirstPaint.h"
 #include "common/platform/Platform.h"
 
 #include <QCoreApplication>
@@ -128,41 +129,16 @@ private:
 
 QIcon programIcon() { return QIcon(new TProgramIconEngine); }
 
-namespace {
-
-class FirstPaintHook : public QObject {
-public:
-    FirstPaintHook(QWidget *window, std::function<void()> fn)
-        : QObject(window)
-        , FFn(std::move(fn))
-    {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Once the events queued with the frame are handled, in the
-            // loop's next turn: the frame is on the screen by then.
-            QMetaObject::invokeMethod(
-                this,
-                [this, watched] {
-                    QTimer::singleShot(0, watched, std::move(FFn));
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> FFn;
-};
-
-} // namespace
-
-void afterFirstPaint(QWidget *window, std::function<void()> fn) { new FirstPaintHook(window, std::move(fn)); }
+void afterFirstPaint(QWidget *window, std::function<void()> fn)
+{
+    onFirstPaint(window, [window, fn = std::move(fn)]() mutable {
+        // Once the events queued with the frame are handled, in the loop's
+        // next turn: the frame is on the screen by then.
+        QMetaObject::invokeMethod(
+            window, [window, fn = std::move(fn)]() mutable { QTimer::singleShot(0, window, std::move(fn)); },
+            Qt::QueuedConnection);
+    });
+}
 
 QSize fitPicture(QSize box, QSize picture)
 {

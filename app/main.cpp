@@ -1,4 +1,5 @@
 #include "app/Dialogs.h"
+#include "app/FirstPaint.h"
 #include "app/Style.h"
 #include "app/Widgets.h"
 #include "app/tavoU.h"
@@ -18,28 +19,6 @@
 #include <memory>
 
 namespace {
-
-// Benchmarks time the start-up to the first painted window and stop there
-// (TAVO_QUIT_AFTER_FIRST_PAINT=1), or stop a while after it, the set-up
-// behind the frame done (TAVO_QUIT_AFTER_MS=N, in milliseconds).
-class QuitAfterFirstPaint : public QObject {
-public:
-    explicit QuitAfterFirstPaint(int delayMs)
-        : FDelayMs(delayMs)
-    {
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(FDelayMs, qApp, &QCoreApplication::quit);
-        }
-        return false;
-    }
-
-private:
-    int FDelayMs;
-};
 
 // A benchmark times the first ﾃﾞｰﾀ取得 of a window that is up
 // (TAVO_BENCH_BROWSE=<address>): once the set-up behind the first frame is
@@ -136,9 +115,7 @@ int main(int argc, char *argv[])
     dm = module.get();
     tavoF->linkDataSource(*dm);
 
-    QuitAfterFirstPaint quitter(qEnvironmentVariableIntValue("TAVO_QUIT_AFTER_MS"));
-    if (qEnvironmentVariableIsSet("TAVO_QUIT_AFTER_FIRST_PAINT") || qEnvironmentVariableIsSet("TAVO_QUIT_AFTER_MS"))
-        tavoF->installEventFilter(&quitter);
+    quitAfterFirstPaintIfAsked(tavoF);
     if (const QString address = qEnvironmentVariable("TAVO_BENCH_BROWSE"); !address.isEmpty())
         afterFirstPaint(tavoF, [address] { clickDataButtonFor(address); });
 

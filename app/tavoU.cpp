@@ -46,10 +46,10 @@
 
 TtavoF *tavoF = nullptr;
 
-const QString TtavoF::downloadPage = QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php");
-
 namespace {
 
+// The agency's page for downloading past observations.
+const QString kDownloadPage = QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php");
 const QString kFirstActivation = QStringLiteral("a00P");
 const QString kDataFile = QStringLiteral("data.csv");
 const QColor kSeriesColour(68, 102, 163);
@@ -139,11 +139,6 @@ QWidget *addPage(QTabWidget *tabs, const QString &name, const QString &title)
     return page;
 }
 
-QMetaObject::Connection onClick(QPushButton *b, TtavoF *form, void (TtavoF::*handler)())
-{
-    return QObject::connect(b, &QPushButton::clicked, form, [form, handler] { form->runCommand(handler); });
-}
-
 // What a screen reader says for the controls of the hidden tabs whose text
 // does not name them (the tabs, the drawing and the chart are named where
 // they are made).
@@ -201,15 +196,17 @@ TtavoF::TtavoF(QWidget *parent)
     // right after it. Until then the bar's flag stays off the screen: the
     // set-up clears it a moment later.
     a00P->setCaptionShown(false);
-    afterFirstPaint(this, [this] {
-        FPainted = true;
-        dialogs::guarded([this] {
-            buildHiddenTabs();
-            if (FActivationWaits)
-                FormActivate();
-        });
-        a00P->setCaptionShown(true);
-    });
+    afterFirstPaint(this, [this] { afterTheFirstFrame(); });
+}
+
+void TtavoF::afterTheFirstFrame()
+{
+    dialogs::guarded([this] { ensureSetUp(); });
+    a00P->setCaptionShown(true);
+    if (FStart == StartState::Shown)
+        FStart = StartState::Painted;
+    else if (FStart == StartState::Framed)
+        FStart = StartState::Started;
 }
 
 void TtavoF::setKeyboardOrder()
@@ -264,6 +261,33 @@ void TtavoF::buildForecastTab()
     a02lnb = button(QStringLiteral("学習"), ats, {24, 72, 120, 25});
     a03ysB = button(QStringLiteral("気温予測"), ats, {24, 208, 120, 25});
 
+    QChart *chart = makeChart();
+    a05cht = new QChartView(chart, ats);
+    a05cht->setRenderHint(QPainter::Antialiasing);
+    a05cht->setGeometry(24, 255, 841, 289);
+    a05cht->setFocusPolicy(Qt::StrongFocus);
+    a05cht->setAccessibleName(QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
+    // The pointer near the curve lights the segment under it: followed here,
+    // as the series would lose it to the highlight drawn over it.
+    a05cht->viewport()->installEventFilter(this);
+
+    a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
+    // Its menu is made on the first request.
+    FChartMenu = new TChartMenu(
+        a05cht, [this](std::function<void()> command) { runCommand(std::move(command)); },
+        [this] {
+            return QList<KeptFile>{{QDir::current().absoluteFilePath(kDataFile), QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むﾌｧｲﾙ")},
+                                   {FImportedFrom, QStringLiteral("読み込んだﾃﾞｰﾀのﾌｧｲﾙ")}};
+        });
+
+    onClick(a01rdb, &TtavoF::a01rdbClick);
+    onClick(a02lnb, &TtavoF::a02lnbClick);
+    onClick(a03ysB, &TtavoF::a03ysBClick);
+    onClick(a07rdB, &TtavoF::a07rdBClick);
+}
+
+QChart *TtavoF::makeChart()
+{
     auto *chart = new QChart;
     chart->setTheme(QChart::ChartThemeDark);
     chart->setTitle(QStringLiteral("TChart"));
@@ -301,29 +325,7 @@ void TtavoF::buildForecastTab()
     for (QLegendMarker *m : chart->legend()->markers(FHover))
         m->setVisible(false);
     FBand = std::make_unique<TNormalsBand>(chart, FAxisX, FAxisY, QList<QAbstractSeries *>{Series1, FHover});
-
-    a05cht = new QChartView(chart, ats);
-    a05cht->setRenderHint(QPainter::Antialiasing);
-    a05cht->setGeometry(24, 255, 841, 289);
-    a05cht->setFocusPolicy(Qt::StrongFocus);
-    a05cht->setAccessibleName(QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
-    // The pointer near the curve lights the segment under it: followed here,
-    // as the series would lose it to the highlight drawn over it.
-    a05cht->viewport()->installEventFilter(this);
-
-    a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
-    // Its menu is made on the first request.
-    FChartMenu = new TChartMenu(
-        a05cht, [this](std::function<void()> command) { runCommand(std::move(command)); },
-        [this] {
-            return QList<KeptFile>{{QDir::current().absoluteFilePath(kDataFile), QStringLiteral("「ﾃﾞｰﾀ読込」が読み込むﾌｧｲﾙ")},
-                                   {FImportedFrom, QStringLiteral("読み込んだﾃﾞｰﾀのﾌｧｲﾙ")}};
-        });
-
-    onClick(a01rdb, this, &TtavoF::a01rdbClick);
-    onClick(a02lnb, this, &TtavoF::a02lnbClick);
-    onClick(a03ysB, this, &TtavoF::a03ysBClick);
-    onClick(a07rdB, this, &TtavoF::a07rdBClick);
+    return chart;
 }
 
 void TtavoF::buildBrowserTab()
@@ -454,23 +456,17 @@ void TtavoF::setGridWidths()
 void TtavoF::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        // By the first activation the window manager has framed the window:
-        // place it again with its real frame.
-        if (!FFramed) {
-            FFramed = true;
-            keepOnScreen();
-        }
-        activateOncePainted();
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // By the first activation the window manager has framed the window:
+    // place it again with its real frame.
+    if (FStart == StartState::Shown || FStart == StartState::Painted) {
+        keepOnScreen();
+        FStart = FStart == StartState::Shown ? StartState::Framed : StartState::Started;
     }
-}
-
-void TtavoF::activateOncePainted()
-{
-    if (FPainted)
+    // Before the first frame the set-up waits for it.
+    if (FStart == StartState::Started)
         dialogs::guarded([this] { FormActivate(); });
-    else
-        FActivationWaits = true;
 }
 
 void TtavoF::keepOnScreen()
@@ -481,6 +477,11 @@ void TtavoF::keepOnScreen()
     if (frame == size())
         frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     move(placeOnScreen(s->geometry(), s->availableGeometry(), frame, kDesignedPosition));
+}
+
+void TtavoF::onClick(QPushButton *button, void (TtavoF::*handler)())
+{
+    connect(button, &QPushButton::clicked, this, [this, handler] { runCommand(handler); });
 }
 
 void TtavoF::runCommand(void (TtavoF::*handler)())
@@ -531,12 +532,11 @@ void TtavoF::closeEvent(QCloseEvent *event)
 void TtavoF::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Showing the window activates it; where the window system does not
-    // (no window manager), the first show stands in for that activation.
-    if (!FShown) {
-        FShown = true;
+    // Where the window system activates no window (no window manager), the
+    // set-up after the first frame stands in for the first activation.
+    if (FStart == StartState::Made) {
         keepOnScreen();
-        activateOncePainted();
+        FStart = StartState::Shown;
     }
 }
 
@@ -552,7 +552,7 @@ void TtavoF::FormActivate()
         return;
     buildHiddenTabs();
     a00P->setCaption(QString());
-    b02nvE->setText(downloadPage);
+    b02nvE->setText(kDownloadPage);
     uqa(1);
     uqa(2);
     pc->setCurrentWidget(ats);

@@ -16,6 +16,7 @@
 class BrowserHost;
 class TChartMenu;
 struct ImportSummary;
+class QChart;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
@@ -68,34 +69,17 @@ public:
     QLabel *c03knL1 = nullptr;
     QLabel *c03knL2 = nullptr;
 
-    // The address of the agency's download page.
-    static const QString downloadPage;
-
     // Hands the window its data module; the grid shows the module's data
     // source from the moment both exist. Called once the module exists.
     void linkDataSource(Tdm &module);
     // The style sheet of the grid (its titles, lines and tooltips), from the
     // window's style; the grid gets it when it is made.
     void setGridStyleSheet(const QString &sheet);
-    // Makes the controls of the ﾌﾞﾗｳｻﾞ and 読込ﾃﾞｰﾀ tabs. The first frame
-    // shows neither, so the window makes them right after it, and
-    // FormActivate() and the commands that use them make them first;
-    // later calls do nothing.
-    void buildHiddenTabs();
-
-    // The first activation's set-up and the hidden tabs' controls, made now
-    // unless they are there: every command runs this first, so a click that
-    // comes before the set-up behind the first frame finds the store and the
-    // address in place. Later calls do nothing.
+    // The set-up behind the first frame, done now unless it is: the hidden
+    // tabs' controls and the first activation (the store, the address).
+    // Every command runs it first, so a click that comes before the frame
+    // finds the store and the address in place. Later calls do nothing.
     void ensureSetUp();
-    // Runs a command's handler as its button does. A close asked for
-    // meanwhile ends the program once the command is over; another
-    // command's click that gets through meanwhile runs after it.
-    void runCommand(void (TtavoF::*handler)());
-    // The same for a command that is not one of the window's handlers (the
-    // chart's menu, a dropped file).
-    void runCommand(std::function<void()> command);
-
     void FormActivate();
     void a01rdbClick();
     void a02lnbClick();
@@ -105,12 +89,6 @@ public:
     void uqa(std::int32_t id);
     void a07rdBClick();
     void FormDestroy();
-
-    // Read-only looks at the state, for tests and the headless twin.
-    TVelFann *network() const { return VelFann.get(); }
-    std::int32_t datano() const { return idatano; }
-    std::int32_t highest() const { return idmx; }
-    std::int32_t lowest() const { return idmn; }
 
     // Seams: a fixed seed for the weights, and another "today".
     void setTrainingSeed(std::optional<unsigned> seed) { FSeed = seed; }
@@ -123,7 +101,28 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend struct WindowTestAccess; // tests read the network and the count, and build the hidden tabs
+
+    // Makes the controls of the ﾌﾞﾗｳｻﾞ and 読込ﾃﾞｰﾀ tabs. The first frame
+    // shows neither, so the window makes them right after it, and
+    // FormActivate() and the commands that use them make them first;
+    // later calls do nothing.
+    void buildHiddenTabs();
+
+    // Runs a command's handler as its button does. A close asked for
+    // meanwhile ends the program once the command is over; another
+    // command's click that gets through meanwhile runs after it.
+    void runCommand(void (TtavoF::*handler)());
+    // The same for a command that is not one of the window's handlers (the
+    // chart's menu, a dropped file).
+    void runCommand(std::function<void()> command);
+
+    // Connects a command button to its handler, run by runCommand.
+    void onClick(QPushButton *button, void (TtavoF::*handler)());
     void buildForecastTab();
+    // The chart of the forecast tab: the forecast's series and its hover
+    // segment on a date axis and a temperature axis, the normals' band.
+    QChart *makeChart();
     void buildBrowserTab();
     void buildDataTab();
     void linkGrid();
@@ -148,9 +147,8 @@ private:
     // Moves the window onto its screen's available area, at its designed
     // place when it fits there.
     void keepOnScreen();
-    // Runs the first-activation set-up now, or right after the first frame
-    // when the window has not been painted yet.
-    void activateOncePainted();
+    // The first paint's step: the set-up, and the bar as it leaves it.
+    void afterTheFirstFrame();
 
     std::unique_ptr<TVelFann> VelFann;
     std::int32_t idatano = 0;
@@ -173,10 +171,19 @@ private:
     TChartMenu *FChartMenu = nullptr;
     std::optional<unsigned> FSeed;
     std::function<QDate()> FToday = [] { return QDate::currentDate(); };
-    bool FShown = false;
-    bool FFramed = false;
-    bool FPainted = false;
-    bool FActivationWaits = false;
+    // How far the start has come. The window is placed on the screen when
+    // it is first shown and again, with the window manager's frame, when it
+    // is first activated; the set-up runs right after the first frame (or
+    // earlier, for a command), and activations wait for it. The first
+    // activation may come before or after that frame.
+    enum class StartState {
+        Made,    // not shown yet
+        Shown,   // placed; the first frame is to come
+        Framed,  // placed again with its frame; the first frame is to come
+        Painted, // painted and set up; the first activation is to come
+        Started, // painted, set up and placed with its frame
+    };
+    StartState FStart = StartState::Made;
     bool FRunning = false;
     bool FCloseRequested = false;
     QList<std::function<void()>> FWaiting;

@@ -3,7 +3,7 @@
 // its chart, IPAGothic 23 px as the application font and tavo's three
 // Japanese tab titles.
 
-#include "bench/FirstPaintQuit.h"
+#include "app/FirstPaint.h"
 
 #include <QApplication>
 #include <QChart>
@@ -35,8 +35,7 @@ int main(int argc, char **argv)
     window.setCentralWidget(tabs);
     window.setWindowTitle(QStringLiteral("floor"));
     window.resize(904, 641);
-    FirstPaintQuit quitter;
-    quitter.watch(&window);
+    quitAfterFirstPaintIfAsked(&window);
     window.show();
     return app.exec();
 }

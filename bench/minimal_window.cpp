@@ -1,7 +1,7 @@
 // The bare start-up baseline: the least a Qt Widgets program with tavo's
 // frame does (a main window of the same client size holding three tabs).
 
-#include "bench/FirstPaintQuit.h"
+#include "app/FirstPaint.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,8 +19,7 @@ int main(int argc, char **argv)
     window.setCentralWidget(tabs);
     window.setWindowTitle(QStringLiteral("minimal"));
     window.resize(904, 641);
-    FirstPaintQuit quitter;
-    quitter.watch(&window);
+    quitAfterFirstPaintIfAsked(&window);
     window.show();
     return app.exec();
 }

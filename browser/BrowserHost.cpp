@@ -410,11 +410,6 @@ void BrowserHost::cancelDownloads()
         FView->cancelDownloads();
 }
 
-QUrl BrowserHost::currentUrl() const
-{
-    return FView ? FView->url() : QUrl();
-}
-
 void BrowserHost::setSaveDialog(SaveDialog dialog)
 {
     saveDialogSeam() = std::move(dialog);

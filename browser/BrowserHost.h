@@ -33,9 +33,6 @@ public:
     // word) or when the module cannot be loaded; nothing is opened then, and
     // a rejected address does not load the module.
     void navigate(const QString &address);
-    bool isLoaded() const { return FView != nullptr; }
-    // What the view shows; empty before loading.
-    QUrl currentUrl() const;
 
     // Asks where to save a download: the chosen absolute path, or an empty
     // string when the user refuses. Must not throw.
@@ -81,6 +78,8 @@ signals:
     void downloadFinished(const QString &path, bool ok, const QString &error);
 
 private:
+    friend struct BrowserHostTestAccess; // tests see whether the view is there and what it shows
+
     BrowserHooks makeHooks();
     QString refusal(const QString &file, const QString &target, const QString &mimeType) const;
     void showDownloads(const QList<DownloadStatus> &running);

@@ -49,8 +49,6 @@ public:
     using QWidget::QWidget;
     // Starts loading url (already checked by the host) and returns at once.
     virtual void navigate(const QUrl &url) noexcept = 0;
-    // The address the view shows.
-    virtual QUrl url() const noexcept = 0;
     // Stops every download under way and removes what it wrote; each is
     // reported as cancelled by the user before this returns.
     virtual void cancelDownloads() noexcept = 0;

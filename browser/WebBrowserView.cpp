@@ -232,7 +232,6 @@ public:
     ~WebBrowserView() override;
 
     void navigate(const QUrl &url) noexcept override { FView->load(url); }
-    QUrl url() const noexcept override { return FView->url(); }
     void cancelDownloads() noexcept override;
 
 protected:

@@ -503,6 +503,37 @@ ImportSummary storeCsv(Tdm &dm, const CsvScan &scan, const QString &displayName)
 
 std::string_view bytesOf(const QByteArray &data) { return {data.constData(), static_cast<std::size_t>(data.size())}; }
 
+// Where the days begin: at the first line that starts with a date, whose
+// number goes to scan.firstLine (0 without one); the text's end without one.
+std::size_t findDays(std::string_view text, CsvScan &scan)
+{
+    std::size_t at = 0;
+    TextLines lines(text);
+    for (std::string_view line; lines.next(line);) {
+        if (startsWithDate(line)) {
+            scan.firstLine = lines.number();
+            break;
+        }
+        at = text.size() - lines.rest().size();
+    }
+    return at;
+}
+
+// The agency's header before the days: the layout of a day's fields, and the
+// lines it leaves blank or unread, into the scan; refused when it names
+// another element than the daily maximum.
+void readHeader(std::string_view header, const QString &displayName, CsvScan &scan)
+{
+    const AgencyHeader h = readAgencyHeader(header, scan.encoding);
+    ImportSummary &s = scan.summary;
+    checkHeader(displayName, h, s);
+    scan.layout = h.layout;
+    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(h.blank, std::numeric_limits<std::int32_t>::max()));
+    s.unread = h.unread;
+    s.firstUnread = h.firstUnread;
+    s.lastUnread = h.lastUnread;
+}
+
 } // namespace
 
 QByteArray readCsvFile(const QString &path)
@@ -532,24 +563,9 @@ CsvScan scanCsv(std::string_view data, const QString &displayName)
     scan.encoding = textEncodingOf(text);
     refuseWebPage(text, scan.encoding, displayName);
 
-    // The days begin at the first line that starts with a date.
-    std::size_t at = 0;
-    TextLines lines(text);
-    for (std::string_view line; lines.next(line);) {
-        if (startsWithDate(line)) {
-            scan.firstLine = lines.number();
-            break;
-        }
-        at = text.size() - lines.rest().size();
-    }
-    const AgencyHeader header = readAgencyHeader(text.substr(0, at), scan.encoding);
+    const std::size_t at = findDays(text, scan);
+    readHeader(text.substr(0, at), displayName, scan);
     ImportSummary &s = scan.summary;
-    checkHeader(displayName, header, s);
-    scan.layout = header.layout;
-    s.blank = static_cast<std::int32_t>(std::min<std::int64_t>(header.blank, std::numeric_limits<std::int32_t>::max()));
-    s.unread = header.unread;
-    s.firstUnread = header.firstUnread;
-    s.lastUnread = header.lastUnread;
 
     ImportSummary dayPart; // what was left out from the first day on
     if (scan.firstLine != 0) {

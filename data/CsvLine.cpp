@@ -1,7 +1,6 @@
 #include "data/CsvLine.h"
 #include "data/FileText.h"
 
-
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -37,10 +36,146 @@ int digitsValue(const char *s, std::size_t from, std::size_t to, std::size_t mos
     return v;
 }
 
+// Only blanks and tabs, or nothing.
+bool isBlank(std::string_view line)
+{
+    return (line.empty() || line[0] == ' ' || line[0] == '\t')
+        && line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// The date at the line's start: year, then month and day after the
+// layout's separator. Sets at to the first field after the date.
+LineFault readDate(std::string_view line, CsvLine &r, std::size_t &at)
+{
+    const char *const s = line.data();
+    const std::size_t n = line.size();
+    if (n < 5)
+        return LineFault::Layout;
+    const char mark = s[4];
+    if (mark != '/' && mark != ',')
+        return LineFault::Layout;
+    const std::size_t monthEnd = findIn(s, 5, n, mark);
+    if (monthEnd == n)
+        return LineFault::Layout;
+    const std::size_t dayEnd = findIn(s, monthEnd + 1, n, ',');
+    if (dayEnd == n)
+        return LineFault::Layout;
+    r.year = line.substr(0, 4);
+    r.month = line.substr(5, monthEnd - 5);
+    r.day = line.substr(monthEnd + 1, dayEnd - monthEnd - 1);
+    const int y = digitsValue(s, 0, 4, 4);
+    const int m = digitsValue(s, 5, monthEnd, 2);
+    const int d = digitsValue(s, monthEnd + 1, dayEnd, 2);
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
+        return LineFault::Date;
+    r.y = y;
+    r.m = m;
+    r.d = d;
+    at = dayEnd + 1;
+    return LineFault::None;
+}
+
+// The fields from at, as far as the layout reads them: the value first,
+// the quality flag at its place. Whether the line holds them all.
+bool readFields(std::string_view line, std::size_t at, const LineLayout &layout, CsvLine &r)
+{
+    const char *const s = line.data();
+    const std::size_t n = line.size();
+    for (int i = 0;; ++i) {
+        const std::size_t end = findIn(s, at, n, ',');
+        const std::string_view field(s + at, end - at);
+        if (i == 0)
+            r.temperature = field;
+        if (i == layout.quality && i > 0)
+            r.quality = field;
+        r.fields = i + 1;
+        if (i + 1 >= layout.fields)
+            return true;
+        if (end == n)
+            return false;
+        at = end + 1;
+    }
+}
+
+// A temperature's text, [-]digits[.digit], taken apart.
+struct Number {
+    bool negative = false;
+    std::size_t wholeFrom = 0; // the first digit
+    std::size_t dot = 0;       // the ".", or the end
+    bool tenth = false;        // whether a tenth follows the "."
+};
+
+// Whether temp is [-]digits[.digit]; its parts in num.
+bool readNumber(std::string_view temp, Number &num)
+{
+    num.negative = temp.front() == '-';
+    num.wholeFrom = num.negative ? 1 : 0;
+    num.dot = findIn(temp.data(), num.wholeFrom, temp.size(), '.');
+    num.tenth = num.dot < temp.size();
+    if (num.tenth && temp.size() - num.dot - 1 != 1)
+        return false;
+    if (num.dot == num.wholeFrom || (num.tenth && !isDigit(temp[num.dot + 1])))
+        return false;
+    for (std::size_t i = num.wholeFrom; i < num.dot; ++i) {
+        if (!isDigit(temp[i]))
+            return false;
+    }
+    return true;
+}
+
+// What a quality flag makes of its value: Record (used), Flagged (left out
+// whatever it says: a doubtful value may well lie beyond every record), or
+// Bad (a flag the agency does not write).
+LineKind qualityKind(std::string_view flag)
+{
+    if (flag.size() != 1)
+        return LineKind::Bad;
+    switch (flag.front()) {
+    case quality::kNormal:
+    case quality::kQuasiNormal:
+        return LineKind::Record;
+    case quality::kTooLittleData:
+    case quality::kDoubtful:
+    case quality::kMissing:
+    case quality::kNotObserved:
+        return LineKind::Flagged;
+    default:
+        return LineKind::Bad;
+    }
+}
+
+// Keeps the text as written, less its ".", and reads it as tenths; whether
+// the value is one a daily maximum can have.
+bool storeTenths(std::string_view temp, const Number &num, CsvLine &r)
+{
+    const std::size_t len = num.wholeFrom + (num.dot - num.wholeFrom) + 1;
+    if (len > r.tavohBuf.size())
+        return false;
+    std::int64_t value = 0;
+    std::size_t k = 0;
+    if (num.negative)
+        r.tavohBuf[k++] = '-';
+    for (std::size_t i = num.wholeFrom; i < num.dot; ++i) {
+        r.tavohBuf[k++] = temp[i];
+        value = value * 10 + (temp[i] - '0');
+    }
+    const char last = num.tenth ? temp[num.dot + 1] : '0';
+    r.tavohBuf[k++] = last;
+    value = value * 10 + (last - '0');
+    if (num.negative)
+        value = -value;
+    if (value < kLowestTenths || value > kHighestTenths)
+        return false;
+    r.tavohLen = k;
+    r.tenths = static_cast<std::int32_t>(value);
+    return true;
+}
+
 } // namespace
 
 // One pass over the line from its start; each step refuses the line with
 // the first rule it breaks, in the order the rules are listed in the header.
+// The steps are this file's own functions, so the compiler folds them in.
 CsvLine parseCsvLine(std::string_view line, const LineLayout &layout)
 {
     Q_ASSERT(layout.fields >= 1 && layout.quality >= 0 && layout.quality < layout.fields);
@@ -50,122 +185,31 @@ CsvLine parseCsvLine(std::string_view line, const LineLayout &layout)
         r.fault = fault;
         return r;
     };
-    const char *const s = line.data();
-    const std::size_t n = line.size();
-    if ((n == 0 || s[0] == ' ' || s[0] == '\t') && line.find_first_not_of(" \t") == std::string_view::npos) {
+    if (isBlank(line)) {
         r.kind = LineKind::Blank;
         return r;
     }
-    if (n < 5)
-        return fail(LineFault::Layout);
-
-    // The date: year, then month and day after the layout's separator.
-    const char mark = s[4];
-    if (mark != '/' && mark != ',')
-        return fail(LineFault::Layout);
-    const std::size_t monthEnd = findIn(s, 5, n, mark);
-    if (monthEnd == n)
-        return fail(LineFault::Layout);
-    const std::size_t dayEnd = findIn(s, monthEnd + 1, n, ',');
-    if (dayEnd == n)
-        return fail(LineFault::Layout);
-    r.year = line.substr(0, 4);
-    r.month = line.substr(5, monthEnd - 5);
-    r.day = line.substr(monthEnd + 1, dayEnd - monthEnd - 1);
-    const int y = digitsValue(s, 0, 4, 4);
-    const int m = digitsValue(s, 5, monthEnd, 2);
-    const int d = digitsValue(s, monthEnd + 1, dayEnd, 2);
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
-        return fail(LineFault::Date);
-    r.y = y;
-    r.m = m;
-    r.d = d;
-
-    // The fields after the date, as far as the layout reads them: the
-    // value first, the quality flag at its place.
-    std::size_t at = dayEnd + 1;
-    bool whole = false;
-    for (int i = 0;; ++i) {
-        const std::size_t end = findIn(s, at, n, ',');
-        const std::string_view field(s + at, end - at);
-        if (i == 0)
-            r.temperature = field;
-        if (i == layout.quality && i > 0)
-            r.quality = field;
-        r.fields = i + 1;
-        if (i + 1 >= layout.fields) {
-            whole = true;
-            break;
-        }
-        if (end == n)
-            break;
-        at = end + 1;
-    }
-    if (!whole)
+    std::size_t at = 0;
+    if (const LineFault fault = readDate(line, r, at); fault != LineFault::None)
+        return fail(fault);
+    if (!readFields(line, at, layout, r))
         return fail(LineFault::Cut);
-    const std::string_view temp = r.temperature;
-    if (temp.empty()) {
+    if (r.temperature.empty()) {
         r.kind = LineKind::Missing;
         return r;
     }
-
-    // [-]digits[.digit]
-    const bool negative = temp.front() == '-';
-    const std::size_t wholeFrom = negative ? 1 : 0;
-    const std::size_t dot = findIn(temp.data(), wholeFrom, temp.size(), '.');
-    const bool tenth = dot < temp.size();
-    if (tenth && temp.size() - dot - 1 != 1)
+    Number num;
+    if (!readNumber(r.temperature, num))
         return fail(LineFault::Temperature);
-    if (dot == wholeFrom || (tenth && !isDigit(temp[dot + 1])))
-        return fail(LineFault::Temperature);
-    for (std::size_t i = wholeFrom; i < dot; ++i) {
-        if (!isDigit(temp[i]))
-            return fail(LineFault::Temperature);
-    }
-
     if (layout.quality > 0) {
-        const std::string_view q = r.quality;
-        if (q.size() != 1)
-            return fail(LineFault::Quality);
-        switch (q.front()) {
-        case quality::kNormal:
-        case quality::kQuasiNormal:
-            break;
-        case quality::kTooLittleData:
-        case quality::kDoubtful:
-        case quality::kMissing:
-        case quality::kNotObserved:
-            // Left out whatever it says: a doubtful value may well lie
-            // beyond every record.
-            r.kind = LineKind::Flagged;
+        r.kind = qualityKind(r.quality);
+        if (r.kind == LineKind::Flagged)
             return r;
-        default:
+        if (r.kind == LineKind::Bad)
             return fail(LineFault::Quality);
-        }
     }
-
-    // Keep the text as written, less its ".", and read it as tenths.
-    const std::size_t len = wholeFrom + (dot - wholeFrom) + 1;
-    if (len > r.tavohBuf.size())
+    if (!storeTenths(r.temperature, num, r))
         return fail(LineFault::Range);
-    std::int64_t value = 0;
-    std::size_t k = 0;
-    if (negative)
-        r.tavohBuf[k++] = '-';
-    for (std::size_t i = wholeFrom; i < dot; ++i) {
-        r.tavohBuf[k++] = temp[i];
-        value = value * 10 + (temp[i] - '0');
-    }
-    const char last = tenth ? temp[dot + 1] : '0';
-    r.tavohBuf[k++] = last;
-    value = value * 10 + (last - '0');
-    if (negative)
-        value = -value;
-    if (value < kLowestTenths || value > kHighestTenths)
-        return fail(LineFault::Range);
-
-    r.tavohLen = k;
-    r.tenths = static_cast<std::int32_t>(value);
     r.kind = LineKind::Record;
     return r;
 }

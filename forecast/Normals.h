@@ -46,7 +46,6 @@ public:
     // The root mean square of the records' departures from the curve: how
     // far a day's weather typically lies from its normal. Degrees Celsius.
     double spread() const { return FSpread; }
-    bool hasTrend() const { return FTrend; }
     QDate first() const { return FFirst; }
     QDate last() const { return FLast; }
     // Whether the records hold a day of the month (1-12).

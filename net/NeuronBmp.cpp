@@ -44,6 +44,43 @@ std::int32_t truncatedWeight(float weight)
     return static_cast<std::int32_t>(t);
 }
 
+// Each connection as a line between its neurons' centres: black when its
+// weight is positive, red otherwise, as wide as the weight (at least 1).
+void drawConnections(QPainter &canvas, QPen &pen, std::span<const TFann_Connection> connections,
+                     const std::vector<TNeuron> &neurons)
+{
+    for (const TFann_Connection &c : connections) {
+        if (c.from_neuron >= neurons.size() || c.to_neuron >= neurons.size())
+            throw TavoRangeError(QStringLiteral("接続 %1→%2 のﾆｭｰﾛﾝがありません｡").arg(c.from_neuron).arg(c.to_neuron));
+        std::int32_t ConWeight = truncatedWeight(c.weight);
+        const QColor ConColor = ConWeight > 0 ? kPositive : kOtherWeight;
+        if (ConWeight == std::numeric_limits<std::int32_t>::min())
+            throw TavoError(QStringLiteral("重み %1 が描画できる範囲を超えています｡").arg(c.weight));
+        ConWeight = std::abs(ConWeight);
+        if (ConWeight == 0)
+            ConWeight = 1;
+        pen.setColor(ConColor);
+        pen.setWidth(ConWeight);
+        canvas.setPen(pen);
+        canvas.drawLine(cellCentre(neurons[c.from_neuron]), cellCentre(neurons[c.to_neuron]));
+    }
+}
+
+// Each neuron as a filled circle in its cell: blue, a bias orange; the
+// outline has the pen's width.
+void drawNeurons(QPainter &canvas, QPen &pen, const std::vector<TNeuron> &neurons)
+{
+    constexpr std::int32_t radius = span / 8;
+    for (const TNeuron &n : neurons) {
+        const QColor colour = n.isBias ? kBias : kNeuron;
+        pen.setColor(colour);
+        canvas.setPen(pen);
+        canvas.setBrush(QBrush(colour, Qt::SolidPattern));
+        const QPoint c = cellCentre(n);
+        canvas.drawEllipse(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius));
+    }
+}
+
 } // namespace
 
 std::vector<TNeuron> neuronGrid(std::span<const std::uint32_t> NeuronNums, std::span<const std::uint32_t> BiasNums)
@@ -100,30 +137,7 @@ void TVelFann::CreateNeuronBmp(QImage &bmp)
     QPen pen(Qt::SolidLine);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    for (const TFann_Connection &c : Connections) {
-        if (c.from_neuron >= Neurons.size() || c.to_neuron >= Neurons.size())
-            throw TavoRangeError(QStringLiteral("接続 %1→%2 のﾆｭｰﾛﾝがありません｡").arg(c.from_neuron).arg(c.to_neuron));
-        std::int32_t ConWeight = truncatedWeight(c.weight);
-        const QColor ConColor = ConWeight > 0 ? kPositive : kOtherWeight;
-        if (ConWeight == std::numeric_limits<std::int32_t>::min())
-            throw TavoError(QStringLiteral("重み %1 が描画できる範囲を超えています｡").arg(c.weight));
-        ConWeight = std::abs(ConWeight);
-        if (ConWeight == 0)
-            ConWeight = 1;
-        pen.setColor(ConColor);
-        pen.setWidth(ConWeight);
-        canvas.setPen(pen);
-        canvas.drawLine(cellCentre(Neurons[c.from_neuron]), cellCentre(Neurons[c.to_neuron]));
-    }
-
+    drawConnections(canvas, pen, Connections, Neurons);
     // The pen keeps the width of the last connection: the outlines show it.
-    constexpr std::int32_t radius = span / 8;
-    for (const TNeuron &n : Neurons) {
-        const QColor colour = n.isBias ? kBias : kNeuron;
-        pen.setColor(colour);
-        canvas.setPen(pen);
-        canvas.setBrush(QBrush(colour, Qt::SolidPattern));
-        const QPoint c = cellCentre(n);
-        canvas.drawEllipse(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius));
-    }
+    drawNeurons(canvas, pen, Neurons);
 }

@@ -3,8 +3,6 @@
 // A small web server on 127.0.0.1 for the browser tests, and the answers it
 // gives. Header-only: each test program includes it once.
 
-#include "common/platform/Platform.h"
-
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -201,11 +199,15 @@ private:
     QList<QByteArray> FRequests;
 };
 
-// Whether the web engine's core library is loaded into this process
-// (libQt6WebEngineCore.so, Qt6WebEngineCore.dll, QtWebEngineCore.framework).
+// Whether the web engine's core library (libQt6WebEngineCore.so) is mapped
+// into this process, as Linux lists the process's mappings. Elsewhere the
+// list is missing and the test stops there.
 inline bool engineMapped()
 {
-    return platform::libraryLoaded(QStringLiteral("WebEngineCore"));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot list the libraries of this process: %s", qPrintable(maps.errorString()));
+    return maps.readAll().contains("WebEngineCore");
 }
 
 // A file of tests/fixtures, whole.

@@ -1,3 +1,4 @@
+#include "BrowserTestAccess.h"
 #include "LoopbackHttp.h"
 #include "TestFiles.h"
 #include "browser/BrowserHost.h"
@@ -207,8 +208,8 @@ void TestBrowser::rejectsAddress()
         QVERIFY2(e.message().contains(address), qPrintable(e.message()));
         QVERIFY2(e.message().contains(named), qPrintable(e.message()));
     }
-    QVERIFY(!host.isLoaded());
-    QVERIFY(host.currentUrl().isEmpty());
+    QVERIFY(!BrowserHostTestAccess::viewMade(host));
+    QVERIFY(BrowserHostTestAccess::shownUrl(host).isEmpty());
     QVERIFY(!engineMapped());
 }
 
@@ -222,13 +223,13 @@ void TestBrowser::loadsEngineOnFirstNavigation()
 
     const QString address = FServer.url(QStringLiteral("/plain.html"));
     host.navigate(address);
-    QVERIFY(host.isLoaded());
+    QVERIFY(BrowserHostTestAccess::viewMade(host));
     QVERIFY(engineMapped());
-    QTRY_COMPARE_WITH_TIMEOUT(host.currentUrl(), QUrl(address), 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserHostTestAccess::shownUrl(host), QUrl(address), 30'000);
 
     // A rejected address after a page leaves that page where it is.
     QVERIFY_THROWS_EXCEPTION(TavoError, host.navigate(QStringLiteral("http://")));
-    QCOMPARE(host.currentUrl(), QUrl(address));
+    QCOMPARE(BrowserHostTestAccess::shownUrl(host), QUrl(address));
 }
 
 // Where the engine cannot make shared memory it would end the whole process:
@@ -249,7 +250,7 @@ void TestBrowser::refusesEngineWithoutSharedMemory()
             QVERIFY2(e.message().contains(QStringLiteral("ﾌﾞﾗｳｻﾞ以外の機能はこのまま使えます｡")),
                      qPrintable(e.message()));
         }
-        QVERIFY(!host.isLoaded());
+        QVERIFY(!BrowserHostTestAccess::viewMade(host));
         QVERIFY(!engineMapped());
     }
 }
@@ -278,7 +279,7 @@ void TestBrowser::opensAddress()
     host.resize(400, 300);
     host.show();
     host.navigate(address);
-    QTRY_COMPARE_WITH_TIMEOUT(host.currentUrl(), shown, 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserHostTestAccess::shownUrl(host), shown, 30'000);
 }
 
 // The program speaks Japanese whatever the system's language (C.UTF-8 here):

@@ -1,6 +1,8 @@
+#include "BrowserTestAccess.h"
 #include "CaseBlindFolder.h"
 #include "LoopbackHttp.h"
 #include "TestFiles.h"
+#include "WindowTestAccess.h"
 #include "app/Dialogs.h"
 #include "app/Widgets.h"
 #include "app/tavoU.h"
@@ -257,7 +259,7 @@ void TestBrowserRoad::rejectedAddressShowsError()
     QVERIFY2(FBoxes->errors[0].contains(address), qPrintable(FBoxes->errors[0]));
     QVERIFY2(FBoxes->errors[0].contains(named), qPrintable(FBoxes->errors[0]));
     QCOMPARE(FForm->pc->currentWidget(), FForm->ats);
-    QVERIFY(!FForm->b01wbrow->isLoaded());
+    QVERIFY(!BrowserHostTestAccess::viewMade(*FForm->b01wbrow));
     QVERIFY(!engineMapped());
     QVERIFY(FBoxes->messages.isEmpty());
 }
@@ -271,7 +273,7 @@ void TestBrowserRoad::enterOpensTheAddress()
     QTest::keyClicks(FForm->b02nvE, address);
     QTest::keyClick(FForm->b02nvE, Qt::Key_Return);
 
-    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(address), 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserHostTestAccess::shownUrl(*FForm->b01wbrow), QUrl(address), 30'000);
     QTRY_COMPARE(FServer.requestPaths("/plain.html").size(), 1);
     QCOMPARE(FForm->pc->currentWidget(), FForm->bts);
     QCOMPARE(FForm->b02nvE->text(), address);
@@ -300,7 +302,7 @@ void TestBrowserRoad::downloadToForecast()
     QVERIFY2(result.at(1).toBool(), qPrintable(result.at(2).toString()));
     QCOMPARE(workEntries(), QStringList{QStringLiteral("data.csv")});
     // The page went on through its link; the address line did not follow.
-    QCOMPARE(FForm->b01wbrow->currentUrl(), QUrl(FServer.url(QStringLiteral("/obsdl.html"))));
+    QCOMPARE(BrowserHostTestAccess::shownUrl(*FForm->b01wbrow), QUrl(FServer.url(QStringLiteral("/obsdl.html"))));
     QCOMPARE(FForm->b02nvE->text(), typed);
     // Said once the file is complete: name, folder, size (the fixture's
     // 14,630 bytes) and what to do next.
@@ -315,7 +317,7 @@ void TestBrowserRoad::downloadToForecast()
     QCOMPARE(FBoxes->messages, QStringList{QStringLiteral("731件  読込を終了しました\n期間: 2024/1/1～2025/12/31(731日)")});
     QCOMPARE(FForm->c03knL2->text(), QStringLiteral("731"));
     FForm->a02lnb->click();
-    QVERIFY(FForm->network());
+    QVERIFY(WindowTestAccess::network(*FForm));
     FForm->a03ysB->click();
     QCOMPARE(FForm->Series1->count(), 366);
     QVERIFY2(FBoxes->errors.isEmpty(), qPrintable(FBoxes->errors.join(QLatin1Char('\n'))));
@@ -711,7 +713,7 @@ void TestBrowserRoad::tabOrderWithPage()
     QVERIFY(QTest::qWaitForWindowActive(FForm));
     const QString first = FServer.url(QStringLiteral("/focus.html"));
     fetch(first);
-    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(first), 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserHostTestAccess::shownUrl(*FForm->b01wbrow), QUrl(first), 30'000);
     // Its links are there once its script has run.
     QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/ready").size(), 1, 30'000);
     checkBrowserTabOrder("first page");
@@ -728,7 +730,7 @@ void TestBrowserRoad::tabOrderWithPage()
     QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/focus?").size(), reported + 1, 10'000);
     const QString other = QString(first).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     fetch(other);
-    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(other), 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserHostTestAccess::shownUrl(*FForm->b01wbrow), QUrl(other), 30'000);
     QTRY_COMPARE_WITH_TIMEOUT(FServer.requestPaths("/ready").size(), 2, 30'000);
     QTRY_VERIFY_WITH_TIMEOUT(!firstWidget || !FForm->b01wbrow->isAncestorOf(firstWidget), 30'000);
     checkBrowserTabOrder("page of another site");
@@ -740,7 +742,7 @@ void TestBrowserRoad::tabKeysFromThePage()
     QVERIFY(QTest::qWaitForWindowActive(FForm));
     const QString page = FServer.url(QStringLiteral("/focus.html"));
     fetch(page);
-    QTRY_COMPARE_WITH_TIMEOUT(FForm->b01wbrow->currentUrl(), QUrl(page), 30'000);
+    QTRY_COMPARE_WITH_TIMEOUT(BrowserHostTestAccess::shownUrl(*FForm->b01wbrow), QUrl(page), 30'000);
     const auto intoPage = [this] {
         FForm->pc->setCurrentWidget(FForm->bts);
         FForm->b02nvE->setFocus();

@@ -5,6 +5,7 @@
 #include "CsvFixtures.h"
 #include "StoreState.h"
 #include "TestFiles.h"
+#include "WindowTestAccess.h"
 #include "app/ChartMenu.h"
 #include "app/Dialogs.h"
 #include "app/Style.h"
@@ -172,7 +173,7 @@ private slots:
         form = std::make_unique<TtavoF>();
         module = std::make_unique<Tdm>();
         globals.emplace(form.get(), module.get());
-        form->buildHiddenTabs();
+        WindowTestAccess::buildHiddenTabs(*form);
         form->linkDataSource(*module);
         form->setTrainingSeed(7);
         form->setToday([] { return kToday; });
@@ -401,7 +402,7 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         QCOMPARE(messages.first(), QStringLiteral("365件  読込を終了しました\nﾌｧｲﾙ: %1\n期間: 2023/1/1～2023/12/31(365日)")
                                        .arg(QDir::toNativeSeparators(dropped)));
-        QCOMPARE(form->datano(), 365);
+        QCOMPARE(WindowTestAccess::datano(*form), 365);
         QCOMPARE(queryRows(*dm, QStringLiteral("select count(*), min(DY), max(cast(DM as integer)) from tavo")), QStringList{"365|2023|12"});
         QCOMPARE(form->c03knL2->text(), QStringLiteral("365"));
         QCOMPARE(readAll(path("data.csv")), data);
@@ -467,7 +468,7 @@ private slots:
         expected += QStringLiteral("\nそれまでに読み込んだ 5件のﾃﾞｰﾀはそのままです｡");
         QCOMPARE(errors.first(), expected);
         QVERIFY(messages.isEmpty());
-        QCOMPARE(form->datano(), 5);
+        QCOMPARE(WindowTestAccess::datano(*form), 5);
         QCOMPARE(queryRows(*dm, QStringLiteral("select count(*) from tavo")), QStringList{"5"});
     }
 
@@ -509,7 +510,7 @@ private slots:
         QVERIFY(!drop(mime).isAccepted());
         QTRY_COMPARE(errors, QStringList{why});
         QVERIFY(messages.isEmpty());
-        QCOMPARE(form->datano(), 0);
+        QCOMPARE(WindowTestAccess::datano(*form), 0);
         QCOMPARE(queryRows(*dm, QStringLiteral("select count(*) from tavo")), QStringList{"0"});
     }
 };

@@ -1,8 +1,10 @@
 #include "WindowGlobals.h"
+#include "BrowserTestAccess.h"
 #include "CsvFixtures.h"
 #include "LiveNetworks.h"
 #include "StoreState.h"
 #include "TestFiles.h"
+#include "WindowTestAccess.h"
 #include "app/Dialogs.h"
 #include "app/Style.h"
 #include "app/Widgets.h"
@@ -13,6 +15,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QAreaSeries>
 #include <QApplication>
@@ -284,7 +287,7 @@ private slots:
         // The tabs as right after the first frame, before the module: the
         // program links first and builds after (firstFrameComesBeforeTheStore),
         // so the grid is linked in either order.
-        form->buildHiddenTabs();
+        WindowTestAccess::buildHiddenTabs(*form);
         form->linkDataSource(*module);
         form->setTrainingSeed(7);
         form->setToday([] { return kToday; });
@@ -331,8 +334,9 @@ private slots:
     }
 
     // Every control: its parent, its place and size in the parent, and its
-    // text at creation. Label sizes are those of their texts in IPAGothic at
-    // 23 px, as measured; the other sizes are the form's.
+    // text at creation. A label is as large as its text in the window's font,
+    // as Qt measures it (in IPAGothic at 23 px "最高気温" is 92 x 25); the
+    // other sizes are the form's.
     void layout_data()
     {
         QTest::addColumn<QString>("parent");
@@ -341,12 +345,16 @@ private slots:
         const auto row = [](const char *name, const char *parent, QRect geometry, const char *text) {
             QTest::newRow(name) << QString::fromUtf8(parent) << geometry << QString::fromUtf8(text);
         };
+        const QFontMetrics fm(windowFont());
+        const auto label = [&row, &fm](const char *name, const char *parent, QPoint at, const char *text) {
+            row(name, parent, QRect(at, fm.size(0, QString::fromUtf8(text))), text);
+        };
         row("a00P", "tavoF", {0, 601, 904, 40}, "a00P");
         row("a001clBB", "a00P", {760, 8, 130, 25}, "閉じる(&C)");
         row("pc", "tavoF", {0, 0, 904, 601}, "");
         row("ats", "pc", {0, 0, 896, 562}, "気温予測");
         row("a04img", "ats", {184, 3, 377, 201}, "");
-        row("a06guidL", "ats", {184, 224, 403, 25}, "翌日から1年間の最高気温を予測します");
+        label("a06guidL", "ats", {184, 224}, "翌日から1年間の最高気温を予測します");
         row("a01rdb", "ats", {24, 24, 120, 25}, "ﾃﾞｰﾀ取得");
         row("a02lnb", "ats", {24, 72, 120, 25}, "学習");
         row("a03ysB", "ats", {24, 208, 120, 25}, "気温予測");
@@ -357,12 +365,12 @@ private slots:
         row("b02nvE", "bts", {0, 0, 896, 31}, "b02nvE");
         row("cts", "pc", {0, 0, 896, 562}, "読込ﾃﾞｰﾀ");
         row("Panel1", "cts", {0, 0, 896, 40}, "");
-        row("c01mxL1", "Panel1", {264, 8, 92, 25}, "最高気温");
-        row("c01mxL2", "Panel1", {384, 8, 81, 25}, "c01mxL2");
-        row("c02mnL1", "Panel1", {496, 8, 230, 25}, "(最高気温の)最低気温");
-        row("c02mnL2", "Panel1", {756, 8, 81, 25}, "c02mnL2");
-        row("c03knL1", "Panel1", {24, 8, 46, 25}, "件数");
-        row("c03knL2", "Panel1", {104, 8, 81, 25}, "c03knL2");
+        label("c01mxL1", "Panel1", {264, 8}, "最高気温");
+        label("c01mxL2", "Panel1", {384, 8}, "c01mxL2");
+        label("c02mnL1", "Panel1", {496, 8}, "(最高気温の)最低気温");
+        label("c02mnL2", "Panel1", {756, 8}, "c02mnL2");
+        label("c03knL1", "Panel1", {24, 8}, "件数");
+        label("c03knL2", "Panel1", {104, 8}, "c03knL2");
         row("Panel2", "cts", {0, 522, 896, 40}, "");
         row("cdg", "cts", {0, 40, 896, 482}, "");
     }
@@ -551,7 +559,7 @@ private slots:
         QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"));
         if (buttons.contains(QStringLiteral("a07rdB")))
             QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
-        QCOMPARE(bool(form->network()), buttons.contains(QStringLiteral("a07rdB")) && buttons.contains(QStringLiteral("a02lnb")));
+        QCOMPARE(bool(WindowTestAccess::network(*form)), buttons.contains(QStringLiteral("a07rdB")) && buttons.contains(QStringLiteral("a02lnb")));
     }
 
     // Asking to close the window while the network trains ends the program
@@ -613,7 +621,7 @@ private slots:
         messages.clear();
         form->a02lnb->click();
         QCOMPARE(messages.size(), warning ? 2 : 1);
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
         if (closed) {
             QTRY_VERIFY(!form->isVisible());
         } else {
@@ -652,7 +660,7 @@ private slots:
         // A grid made after the sheet was given gets it too.
         TtavoF later;
         later.setGridStyleSheet(gridSheet);
-        later.buildHiddenTabs();
+        WindowTestAccess::buildHiddenTabs(later);
         QCOMPARE(later.cdg->styleSheet(), gridSheet);
     }
 
@@ -812,7 +820,7 @@ private slots:
         QCOMPARE(box[2], QStringLiteral("ﾃﾞｰﾀには %1 の記録がなく､その月の予想には根拠がありません｡").arg(months));
         QVERIFY2(box[3].startsWith(QStringLiteral("予想と平年値の差 ")), qPrintable(box[3]));
         QCOMPARE(box[4], QStringLiteral("%1 の記録も含む､1年を通したﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡").arg(months));
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
         QCOMPARE(form->a04img->picture().size(), QSize(400, 300));
         QCOMPARE(form->a04img->drawnRect(), QRect(0, 0, 268, 201));
         QCOMPARE(dm->qa.recNo(), 4); // the cursor stays on the last row
@@ -866,8 +874,11 @@ private slots:
                                                      [](QPointF a, QPointF b) { return a.y() < b.y(); });
         const auto *y = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0));
         QVERIFY(y);
-        QVERIFY2(y->min() <= low->y() && high->y() <= y->max(),
-                 qPrintable(QStringLiteral("axis %1..%2, curve %3..%4").arg(y->min()).arg(y->max()).arg(low->y()).arg(high->y())));
+        const QString range =
+            QStringLiteral("axis %1..%2, curve %3..%4").arg(y->min()).arg(y->max()).arg(low->y()).arg(high->y());
+        QVERIFY2(y->min() <= low->y() && high->y() <= y->max(), qPrintable(range));
+        // Fitted to the curve, not left as the empty chart has it (-25..55).
+        QVERIFY2(y->min() != -25.0 && y->max() != 55.0, qPrintable(range));
         QVERIFY(high->y() - low->y() > 5); // it learned the seasons: a curve, not a line
 
         // A screen reader hears the chart's name, the period and the range.
@@ -1032,7 +1043,7 @@ private slots:
             QCOMPARE(errors.size(), 1);
             QVERIFY2(errors[0].startsWith(message.arg(modulePath)), qPrintable(errors[0]));
             QCOMPARE(form->pc->currentWidget(), form->ats);
-            QVERIFY(!form->b01wbrow->isLoaded());
+            QVERIFY(!BrowserHostTestAccess::viewMade(*form->b01wbrow));
         }
         QVERIFY(messages.isEmpty());
 
@@ -1040,7 +1051,7 @@ private slots:
         forecast(366);
         QCOMPARE(messages.first(), QStringLiteral("366件  読込を終了しました\n期間: 2020/1/1～2020/12/31(366日)"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
         QCOMPARE(form->Series1->count(), 366);
     }
 
@@ -1065,7 +1076,7 @@ private slots:
         form->uqa(2);
         form->a02lnb->click();
         QCOMPARE(errors.size(), 1);
-        QVERIFY(!form->network());
+        QVERIFY(!WindowTestAccess::network(*form));
 #ifdef TAVO_COUNT_FANN_NETWORKS
         QCOMPARE(liveNetworks(), 0);
 #endif
@@ -1081,7 +1092,7 @@ private slots:
         form->a02lnb->click();
         QCOMPARE(messages, QStringList{"ﾃﾞｰﾀの読込をお願いします｡"});
         QTRY_COMPARE(QApplication::focusWidget(), form->a07rdB);
-        QVERIFY(!form->network());
+        QVERIFY(!WindowTestAccess::network(*form));
         QVERIFY(form->a04img->picture().isNull());
 
         // A file without data lines is refused and changes nothing: the ten
@@ -1090,7 +1101,7 @@ private slots:
         writeData(kHeader + days(QDate(2024, 1, 1), 10));
         form->a07rdB->click();
         form->a02lnb->click();
-        TVelFann *trained = form->network();
+        TVelFann *trained = WindowTestAccess::network(*form);
         const QImage drawing = form->a04img->picture();
         QVERIFY(trained && !drawing.isNull());
         writeData(kHeader);
@@ -1104,11 +1115,11 @@ private slots:
         QCOMPARE(form->c02mnL2->text(), QStringLiteral("50"));
         QCOMPARE(form->c03knL2->text(), QStringLiteral("10"));
         QCOMPARE(viewRowCount(*dm), 10);
-        QCOMPARE(form->network(), trained);
+        QCOMPARE(WindowTestAccess::network(*form), trained);
         QCOMPARE(form->a04img->picture(), drawing);
         form->a02lnb->click();
         QCOMPARE(messages.value(0), QStringLiteral("10件 * 100回 ﾄﾚｰﾆﾝｸﾞ開始"));
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
     }
 
     void forecastBeforeTrainingDoesNothing()
@@ -1133,6 +1144,12 @@ private slots:
     void failedImportShowsAnErrorAndKeepsTheLastOne()
     {
         form->FormActivate();
+        // Qt's checker follows the grid's model through the imports, the
+        // refused ones included: every answer a view relies on stays
+        // consistent. It fetches no rows itself, as no view does in the
+        // middle of a reset.
+        QAbstractItemModelTester tester(form->cdg->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tester.setUseFetchMore(false);
         form->a07rdB->click(); // no data.csv yet
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].contains(QStringLiteral("data.csv")));
@@ -1148,11 +1165,11 @@ private slots:
         QVERIFY2(errors[0].contains(QStringLiteral("12 行目")), qPrintable(errors[0]));
         QVERIFY(messages.isEmpty());
         QCOMPARE(form->c03knL2->text(), QStringLiteral("20"));
-        QCOMPARE(form->datano(), 20);
+        QCOMPARE(WindowTestAccess::datano(*form), 20);
         QCOMPARE(form->cdg->model()->rowCount(), 20);
         // The window still works.
         form->a02lnb->click();
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
     }
 
     // A refused line is quoted as the file's text, whatever its bytes: a
@@ -1203,15 +1220,18 @@ private slots:
     }
 
     // Column widths: display width times the width of "0", plus 4, or the
-    // title plus 4 when wider. Measured in IPAGothic at 23 px, where "0" is
-    // 12 px and "最高気温" 92 px: CNT and DY (5 digits) 64, DM and DD (3) 40,
-    // TAVOH its title 96, TYO (12) 148.
+    // title plus 4 when wider, in the window's font as Qt measures it. In
+    // IPAGothic at 23 px, where "0" is 12 px and "最高気温" 92 px: CNT and DY
+    // (5 digits) 64, DM and DD (3) 40, TAVOH its title 96, TYO (12) 148.
     void gridIsReadOnlyWithItsWidths()
     {
-        QVERIFY2(QFontInfo(form->cdg->font()).family() == QLatin1String("IPAGothic"),
-                 "the widths below are measured in IPAGothic (fonts-ipafont-gothic)");
+        const QFontMetrics fm(windowFont());
+        const auto width = [&fm](int digits, const QString &title) {
+            return std::max(digits * fm.horizontalAdvance(QLatin1Char('0')), fm.horizontalAdvance(title)) + 4;
+        };
         // The cells' widths; each column also holds the grid line beside its cells.
-        const QList<int> widths{64, 64, 40, 40, 96, 148};
+        const QList<int> widths{width(5, "CNT"), width(5, "年"),       width(3, "月"),
+                                width(3, "日"),  width(3, "最高気温"), width(12, "摘要")};
         form->FormActivate();
         // Sized from the first opening of the view on, not only after an import.
         for (int col = 0; col < widths.size(); ++col)
@@ -1896,7 +1916,7 @@ private slots:
                  qPrintable(box[2]));
         QCOMPARE(box[3], QStringLiteral("最近の10年分以上のﾃﾞｰﾀをﾀﾞｳﾝﾛｰﾄﾞして読み込んでください｡"));
         // The network stays and forecasts.
-        QVERIFY(form->network());
+        QVERIFY(WindowTestAccess::network(*form));
         form->a03ysB->click();
         QCOMPARE(form->Series1->count(), 366);
 

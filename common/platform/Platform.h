@@ -33,10 +33,6 @@ bool runningAsSuperuser();
 // belongs to someone else counts as running.
 bool processRunning(qint64 pid);
 
-// Whether a shared library whose file name contains nameFragment (compared
-// without regard to case) is loaded into this process.
-bool libraryLoaded(const QString &nameFragment);
-
 // A write beyond the size limit of files (ulimit -f) fails with an error
 // instead of ending the process (SIGXFSZ). Nothing on Windows.
 void reportOversizeWrites();

@@ -23,11 +23,6 @@
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef Q_OS_DARWIN
-#include <mach-o/dyld.h>
-#else
-#include <link.h>
-#endif
 
 namespace platform {
 
@@ -46,23 +41,6 @@ bool processRunning(qint64 pid)
     if (pid <= 0 || pid != qint64(pid_t(pid)))
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-bool libraryLoaded(const QString &nameFragment)
-{
-#ifdef Q_OS_DARWIN
-    for (uint32_t i = 0, n = ::_dyld_image_count(); i < n; ++i) {
-        if (QString::fromUtf8(::_dyld_get_image_name(i)).contains(nameFragment, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-#else
-    const auto visit = [](dl_phdr_info *info, size_t, void *data) -> int {
-        const auto *fragment = static_cast<const QString *>(data);
-        return info->dlpi_name && QString::fromLocal8Bit(info->dlpi_name).contains(*fragment, Qt::CaseInsensitive);
-    };
-    return ::dl_iterate_phdr(visit, const_cast<QString *>(&nameFragment)) != 0;
-#endif
 }
 
 void reportOversizeWrites()

@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <restartmanager.h>
-#include <tlhelp32.h>
 
 namespace platform {
 
@@ -44,21 +43,6 @@ bool processRunning(qint64 pid)
     const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     ::CloseHandle(process);
     return running;
-}
-
-bool libraryLoaded(const QString &nameFragment)
-{
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    MODULEENTRY32W module{};
-    module.dwSize = sizeof module;
-    bool found = false;
-    for (bool more = ::Module32FirstW(snapshot, &module); more && !found;
-         more = ::Module32NextW(snapshot, &module))
-        found = QString::fromWCharArray(module.szModule).contains(nameFragment, Qt::CaseInsensitive);
-    ::CloseHandle(snapshot);
-    return found;
 }
 
 void reportOversizeWrites() {}
