@@ -128,7 +128,12 @@ bool TNormalsBand::show(std::span<const ForecastPoint> forecast, const DailyNorm
     if (FSeries.isEmpty())
         return false;
     keepOnTop();
+    showKey();
+    return true;
+}
 
+void TNormalsBand::showKey()
+{
     if (!FKey) {
         FKey = new QGraphicsTextItem(FChart);
         QFont font = windowFont();
@@ -142,5 +147,4 @@ bool TNormalsBand::show(std::span<const ForecastPoint> forecast, const DailyNorm
     }
     placeKey(FChart, FKey);
     FKey->show();
-    return true;
 }

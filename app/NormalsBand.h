@@ -40,6 +40,8 @@ private:
     void clear();
     void addSeries(QAbstractSeries *series);
     void keepOnTop();
+    // The key in the chart's top-right corner, made on the first band.
+    void showKey();
 
     QChart *FChart;
     QAbstractAxis *FX;

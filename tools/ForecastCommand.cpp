@@ -199,9 +199,8 @@ int fail(QTextStream &err, const QString &message)
     return kExitBadInput;
 }
 
-} // namespace
-
-QString forecastCommandHelp()
+// The help in English, then in Japanese: the same text in both.
+QString englishHelp()
 {
     return QStringLiteral(
         "Usage: tavo-forecast [--from YYYY-MM-DD] [--seed N] [--normals] [--diagram FILE.png] [CSV]\n"
@@ -240,8 +239,12 @@ QString forecastCommandHelp()
         "  --help             show this text\n"
         "\n"
         "Exit status: 0 success, 1 bad input (the message names the file or the line) or\n"
-        "not enough memory, 2 wrong usage.\n"
-        "\n"
+        "not enough memory, 2 wrong usage.\n");
+}
+
+QString japaneseHelp()
+{
+    return QStringLiteral(
         "使い方: tavo-forecast [--from 年-月-日] [--seed 数] [--normals] [--diagram 図.png] [CSVﾌｧｲﾙ]\n"
         "\n"
         "気象庁からﾀﾞｳﾝﾛｰﾄﾞした日最高気温の CSV(省略時は今のﾌｫﾙﾀﾞの data.csv)を読み込み､\n"
@@ -267,6 +270,10 @@ QString forecastCommandHelp()
         "\n"
         "終了ｺｰﾄﾞ: 0 成功､1 入力の誤り(ﾌｧｲﾙ名か行番号を表示)またはﾒﾓﾘ不足､2 使い方の誤り\n");
 }
+
+} // namespace
+
+QString forecastCommandHelp() { return englishHelp() + QLatin1Char('\n') + japaneseHelp(); }
 
 int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
