@@ -1,4 +1,3 @@
-#include "CaseBlindFolder.h"
 #include "LoopbackHttp.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
@@ -6,6 +5,7 @@
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
 #include "data/Dm.h"
+#include "system/SystemConditions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -429,7 +429,7 @@ void TestBrowserRoad::refusedDownloadKeepsData()
     QFETCH(QString, saveAs);
     QFETCH(bool, existing);
     QFETCH(QStringList, said);
-    std::optional<CaseBlindFolder> blind;
+    std::optional<conditions::CaseBlindFolder> blind;
     std::optional<CurrentDir> inBlind;
     if (caseBlind) {
         blind.emplace();

@@ -1,4 +1,3 @@
-#include "CaseBlindFolder.h"
 #include "CsvFixtures.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
@@ -448,7 +447,7 @@ private slots:
     // capitals is the CSV.
     void diagramRefusesTheCsvInAnyCase()
     {
-        const CaseBlindFolder blind;
+        const conditions::CaseBlindFolder blind;
         if (blind.path().isEmpty())
             QSKIP("no folder that ignores case: needs root, a loop device and exFAT's tools");
         const QDir folder(blind.path());

@@ -2,7 +2,6 @@
 // Windows takes for its devices, and what openRegularFile makes of them;
 // which paths name one file, moving a file without replacing another,
 // whether a process runs, and what Shift-JIS bytes read as.
-#include "CaseBlindFolder.h"
 #include "TestFiles.h"
 #include "common/platform/Platform.h"
 #include "system/SystemConditions.h"
@@ -33,7 +32,7 @@ class TestPlatform : public QObject {
     Q_OBJECT
 
     QTemporaryDir FDir;
-    std::optional<CaseBlindFolder> FCaseBlind;
+    std::optional<conditions::CaseBlindFolder> FCaseBlind;
 
 private slots:
     void initTestCase()

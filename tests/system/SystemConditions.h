@@ -2,13 +2,14 @@
 
 // What the tests do with the operating system to set up the conditions they
 // test under: special files, limits on a child process, another user, a
-// small file system of its own. One interface; each system has one file,
+// small file system of its own, a folder that ignores case. One interface; each system has one file,
 // SystemConditionsUnix.cpp or SystemConditionsWindows.cpp, chosen by the
 // build. No test includes a system header or asks which system it runs on:
 // it asks supports() and skips where the answer is no. Only the tests use
 // this; the program's own system calls are in common/platform.
 
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 class QProcess;
@@ -121,6 +122,28 @@ public:
 
 private:
     QString FFolder; // empty: nothing mounted
+};
+
+// A folder whose file system ignores case in names, as the folders of
+// Windows and macOS do: a small exFAT file system, made and mounted for as
+// long as the object lives.
+class CaseBlindFolder {
+public:
+    // Needs root, a loop device and exFAT's tools (scripts/setup test).
+    CaseBlindFolder();
+    // Given the moment a program may take to let go of its files there, as
+    // SmallFileSystem is.
+    ~CaseBlindFolder();
+    CaseBlindFolder(const CaseBlindFolder &) = delete;
+    CaseBlindFolder &operator=(const CaseBlindFolder &) = delete;
+
+    // Empty where the folder cannot be made.
+    QString path() const { return FMount; }
+
+private:
+    QTemporaryDir FScratch;
+    QString FDevice;
+    QString FMount;
 };
 
 } // namespace conditions

@@ -3,6 +3,7 @@
 
 #include "SystemConditions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -28,14 +29,28 @@ namespace {
 
 QByteArray nativePath(const QString &path) { return QFile::encodeName(path); }
 
-// Runs a program to its end, its output dropped; whether it succeeded.
-bool run(const QString &program, const QStringList &arguments)
+// Runs a program to its end, its standard output into output or dropped;
+// whether it succeeded.
+bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
 {
     QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
-    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool ok = process.waitForFinished(30'000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return ok;
+}
+
+// Unmounts the file system on folder once nothing holds it, or detaches it
+// after 10 s; it goes when it is free.
+void unmount(const QString &folder)
+{
+    if (!QTest::qWaitFor([&folder] { return run(QStringLiteral("umount"), {folder}); }, 10'000))
+        run(QStringLiteral("umount"), {QStringLiteral("-l"), folder});
 }
 
 } // namespace
@@ -145,10 +160,36 @@ SmallFileSystem::SmallFileSystem(const QString &folder, qint64 bytes)
 
 SmallFileSystem::~SmallFileSystem()
 {
-    if (FFolder.isEmpty())
+    if (!FFolder.isEmpty())
+        unmount(FFolder);
+}
+
+CaseBlindFolder::CaseBlindFolder()
+{
+    if (!FScratch.isValid())
         return;
-    if (!QTest::qWaitFor([this] { return run(QStringLiteral("umount"), {FFolder}); }, 10'000))
-        run(QStringLiteral("umount"), {QStringLiteral("-l"), FFolder});
+    const QString image = FScratch.filePath(QStringLiteral("exfat.img"));
+    const QString mount = FScratch.filePath(QStringLiteral("mnt"));
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(16 << 20) || !QDir().mkdir(mount))
+        return;
+    file.close();
+    QString device;
+    if (!run(QStringLiteral("mkfs.exfat"), {image})
+        || !run(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device))
+        return;
+    FDevice = device.trimmed();
+    // As root the exFAT driver mounts block devices only: hence the loop device.
+    if (run(QStringLiteral("mount.exfat-fuse"), {FDevice, mount}))
+        FMount = QDir(mount).canonicalPath();
+}
+
+CaseBlindFolder::~CaseBlindFolder()
+{
+    if (!FMount.isEmpty())
+        unmount(FMount);
+    if (!FDevice.isEmpty())
+        run(QStringLiteral("losetup"), {QStringLiteral("--detach"), FDevice});
 }
 
 } // namespace conditions

@@ -1,6 +1,7 @@
 // The tests' system conditions on Windows (SystemConditions.h): none of
 // them is made here, so the tests that need one skip. Only the device names
-// are Windows' own.
+// are Windows' own. (Its folders ignore case already, but the test's own
+// exFAT folder is not made here either.)
 
 #include "SystemConditions.h"
 
@@ -29,5 +30,9 @@ NotSuperuser::~NotSuperuser() = default;
 SmallFileSystem::SmallFileSystem(const QString &, qint64) {}
 
 SmallFileSystem::~SmallFileSystem() = default;
+
+CaseBlindFolder::CaseBlindFolder() = default;
+
+CaseBlindFolder::~CaseBlindFolder() = default;
 
 } // namespace conditions
