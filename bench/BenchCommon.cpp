@@ -14,11 +14,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -319,6 +322,70 @@ void endProcess(const Child &child, const std::vector<int> &helpers)
     for (const int pid : helpers) {
         if (pid != child.pid)
             kill(pid, SIGKILL);
+    }
+}
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+bool isExecutable(const std::string &path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+std::filesystem::path makePrivateFolder(const std::string &prefix)
+{
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("no temporary directory: " + std::string(std::strerror(errno)));
+    return pattern;
+}
+
+LoopbackServer::LoopbackServer(Answer answer)
+    : FAnswer(std::move(answer))
+{
+    FSocket = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(FSocket, 16) != 0 || getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        const std::string why = std::strerror(errno);
+        if (FSocket >= 0)
+            close(FSocket);
+        throw std::runtime_error("no loopback server: " + why);
+    }
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this] { serve(); });
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    FStop = true;
+    shutdown(FSocket, SHUT_RDWR);
+    close(FSocket);
+    FThread.join();
+}
+
+void LoopbackServer::serve()
+{
+    while (!FStop) {
+        const int client = accept(FSocket, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = read(client, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string answer = FAnswer(request);
+        for (std::size_t sent = 0; sent < answer.size();) {
+            const ssize_t n = write(client, answer.data() + sent, answer.size() - sent);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        close(client);
     }
 }
 

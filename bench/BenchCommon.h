@@ -1,13 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Shared by the benchmark programs: the century file, timing, child
-// processes and the table rows that scripts/bench lines up.
+// processes, the loopback server and the table rows that scripts/bench lines
+// up. The benchmarks measure on Linux; BenchCommon.cpp is the one file of
+// theirs that calls the system.
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -100,6 +105,41 @@ long pssKb(int pid);
 // Asks the child to end (SIGTERM), kills it after 10 s, reaps it, and kills
 // whichever of helpers (its tree as last seen) is still there.
 void endProcess(const Child &child, const std::vector<int> &helpers);
+
+// Whether this process runs as root (its effective user).
+bool runningAsRoot();
+
+// Whether path names a file this user may run.
+bool isExecutable(const std::string &path);
+
+// Makes a new, empty folder of this user's alone (mode 0700) in /tmp, named
+// prefix and six random characters. Being private, it can double as a
+// child's XDG_RUNTIME_DIR.
+std::filesystem::path makePrivateFolder(const std::string &prefix);
+
+// A server on 127.0.0.1 at a free port, for as long as the object lives. A
+// thread of its own takes one connection at a time, reads the request up to
+// its blank line, sends back what answer makes of it and closes the
+// connection. answer runs on that thread.
+class LoopbackServer {
+public:
+    using Answer = std::function<std::string(const std::string &request)>;
+    explicit LoopbackServer(Answer answer);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer &) = delete;
+    LoopbackServer &operator=(const LoopbackServer &) = delete;
+
+    int port() const { return FPort; }
+
+private:
+    void serve();
+
+    Answer FAnswer;
+    int FSocket = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop = false;
+    std::thread FThread;
+};
 
 // One row of the table: columns are tab-separated on stdout.
 struct Row {

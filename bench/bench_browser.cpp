@@ -11,15 +11,8 @@
 
 #include "bench/BenchCommon.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +20,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -56,28 +48,7 @@ const char kPage[] = R"(<!DOCTYPE html>
 // it notes with the time.
 class PageServer {
 public:
-    PageServer()
-    {
-        FSocket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            listen(FSocket, 16) != 0 || getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            throw std::runtime_error(std::string("no loopback server: ") + std::strerror(errno));
-        FPort = ntohs(address.sin_port);
-        FThread = std::thread([this] { serve(); });
-    }
-    ~PageServer()
-    {
-        FStop = true;
-        shutdown(FSocket, SHUT_RDWR);
-        close(FSocket);
-        FThread.join();
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/"; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(FServer.port()) + "/"; }
     void reset()
     {
         std::lock_guard lock(FMutex);
@@ -92,49 +63,27 @@ public:
     }
 
 private:
-    void serve()
+    std::string answer(const std::string &request)
     {
-        while (!FStop) {
-            const int client = accept(FSocket, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = read(client, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            const bool painted = request.starts_with("GET /painted ");
-            if (painted) {
-                const auto now = bench::Clock::now();
-                std::lock_guard lock(FMutex);
-                if (!FPainted)
-                    FPainted = now;
-                FChanged.notify_all();
-            }
-            const std::string body = painted ? std::string() : std::string(kPage);
-            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                       "Cache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
-                                       std::to_string(body.size()) + "\r\n\r\n" + body;
-            for (std::size_t sent = 0; sent < answer.size();) {
-                const ssize_t n = write(client, answer.data() + sent, answer.size() - sent);
-                if (n <= 0)
-                    break;
-                sent += static_cast<std::size_t>(n);
-            }
-            close(client);
+        const bool painted = request.starts_with("GET /painted ");
+        if (painted) {
+            const auto now = bench::Clock::now();
+            std::lock_guard lock(FMutex);
+            if (!FPainted)
+                FPainted = now;
+            FChanged.notify_all();
         }
+        const std::string body = painted ? std::string() : std::string(kPage);
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+               "Cache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
     }
 
-    int FSocket = -1;
-    int FPort = 0;
-    std::atomic<bool> FStop = false;
-    std::thread FThread;
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::optional<bench::Clock::time_point> FPainted;
+    // Last: it stops answering before the rest goes.
+    bench::LoopbackServer FServer{[this](const std::string &request) { return answer(request); }};
 };
 
 struct Run {
@@ -204,10 +153,7 @@ int main(int argc, char **argv)
         const std::string tavoPath = std::filesystem::absolute(tavo).string();
         const std::string minimalPath = std::filesystem::absolute(minimal).string();
 
-        char pattern[] = "/tmp/tavo-bench-browser-XXXXXX";
-        if (!mkdtemp(pattern))
-            throw std::runtime_error("no temporary directory");
-        const std::filesystem::path dir = pattern;
+        const std::filesystem::path dir = bench::makePrivateFolder("tavo-bench-browser-");
         PageServer server;
         // The directory doubles as XDG_RUNTIME_DIR, as in the start-up rows.
         const std::vector<std::string> common{"XDG_RUNTIME_DIR=" + dir.string()};

@@ -10,8 +10,6 @@
 
 #include "bench/BenchCommon.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -42,7 +40,7 @@ constexpr int kRestMs = 1000;
 std::string runOnce(const std::string &program, const std::filesystem::path &cwd, Samples *into,
                     const std::string &quit = "TAVO_QUIT_AFTER_FIRST_PAINT=1")
 {
-    // The directory doubles as XDG_RUNTIME_DIR (mkdtemp makes it 0700), which
+    // The directory doubles as XDG_RUNTIME_DIR (makePrivateFolder: 0700), which
     // Qt otherwise complains about on every start.
     const bench::ProcessResult r =
         bench::runProcess({program}, {quit, "XDG_RUNTIME_DIR=" + cwd.string()}, cwd, kTimeout);
@@ -100,8 +98,6 @@ std::string absolutePath(const std::string &path)
     return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
-bool isExecutable(const std::string &path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,19 +114,16 @@ int main(int argc, char **argv)
         const std::string tavo = absolutePath(bench::stringArgument(argc, argv, "--tavo", ""));
         const std::string display = bench::stringArgument(argc, argv, "--display", "Xvfb");
         for (const Baseline &b : baselines) {
-            if (!isExecutable(b.path))
+            if (!bench::isExecutable(b.path))
                 throw std::runtime_error("no " + b.name + " program at '" + b.path + "'");
         }
-        if (!isExecutable(tavo)) {
+        if (!bench::isExecutable(tavo)) {
             printUnmeasured(display, baselines, "tavo not built");
             return 0;
         }
 
         // An empty working directory: no data.csv, nothing left behind in the tree.
-        char pattern[] = "/tmp/tavo-bench-startup-XXXXXX";
-        if (!mkdtemp(pattern))
-            throw std::runtime_error("no temporary directory");
-        const std::filesystem::path cwd = pattern;
+        const std::filesystem::path cwd = bench::makePrivateFolder("tavo-bench-startup-");
         const auto fail = [&](const std::string &why) {
             printUnmeasured(display, baselines, "tavo failed: " + why);
             std::filesystem::remove_all(cwd);

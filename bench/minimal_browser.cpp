@@ -5,12 +5,12 @@
 //
 //   minimal_browser URL WIDTHxHEIGHT
 
+#include "bench/BenchCommon.h"
+
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QWebEngineView>
-
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -23,7 +23,7 @@ int main(int argc, char **argv)
         return 2;
     }
     // tavo's settings for the engine, which reads them when it starts.
-    if (geteuid() == 0)
+    if (bench::runningAsRoot())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --lang=ja --log-level=3");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -5,7 +5,8 @@
 # The sources and each one's definitions and include folders come from the
 # build's compile commands, so a file that is added or moves is checked as the
 # build compiles it. Sources of the tests, benchmarks and fuzz targets, and
-# files the build generates, are left out. A source for Windows alone
+# files the build generates, are left out; the tests' system conditions
+# (tests/system) are in, as they have a Windows file of their own. A source for Windows alone
 # (<name>Windows.cpp beside <name>Unix.cpp, of which the build compiles one)
 # is checked with its Unix sibling's definitions and include folders, in the
 # sibling's place.
@@ -68,7 +69,7 @@ foreach(i RANGE ${last})
     continue()
   endif()
   cmake_path(RELATIVE_PATH file BASE_DIRECTORY "${source_root}" OUTPUT_VARIABLE relative)
-  if(relative MATCHES "^(tests|bench|fuzz)/")
+  if(relative MATCHES "^(tests|bench|fuzz)/" AND NOT relative MATCHES "^tests/system/")
     continue()
   endif()
   # Two steps: the match's group is read after the match, not in the same if().

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "browser/BrowserHost.h"
 #include "common/TavoError.h"
+#include "system/SystemConditions.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -538,27 +539,16 @@ void TestBrowser::twoDownloadsInOneFolder()
 // the disk is full. Needs a small file system of its own (tmpfs, as root).
 void TestBrowser::fullDiskKeepsOldFile()
 {
-#ifdef Q_OS_LINUX
+    if (!conditions::supports(conditions::Condition::SmallFileSystem))
+        QSKIP("a small file system of its own is made with tmpfs on Linux only");
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QString mount = QDir(work.path()).canonicalPath();
-    const auto run = [](const QString &program, const QStringList &arguments) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    };
-    if (!run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=128k"), QStringLiteral("tmpfs"), mount}))
+    // The engine lets go of its file on a thread of its own, a moment after
+    // the download has ended: the file system waits for it when it goes.
+    const conditions::SmallFileSystem small(mount, 128 * 1024);
+    if (!small.isMounted())
         QSKIP("a small file system needs mount -t tmpfs (root)");
-    const auto unmount = qScopeGuard([&run, &mount] {
-        // The engine lets go of its file on a thread of its own, a moment
-        // after the download has ended; a file system still held is
-        // detached and goes once it is free.
-        if (!QTest::qWaitFor([&] { return run(QStringLiteral("umount"), {mount}); }, 10'000))
-            run(QStringLiteral("umount"), {QStringLiteral("-l"), mount});
-    });
     const QDir dir(mount);
     const CurrentDir inWork(mount);
     const QByteArray old("old\r\n");
@@ -586,9 +576,6 @@ void TestBrowser::fullDiskKeepsOldFile()
     QFile kept(dir.filePath(QStringLiteral("data.csv")));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), old);
-#else
-    QSKIP("a small file system of its own is made with tmpfs on Linux only");
-#endif
 }
 
 // The dialog is shown without a modal loop: the name is typed and Enter

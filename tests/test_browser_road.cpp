@@ -1,5 +1,4 @@
 #include "BrowserTestAccess.h"
-#include "CaseBlindFolder.h"
 #include "LoopbackHttp.h"
 #include "TestFiles.h"
 #include "WindowTestAccess.h"
@@ -8,6 +7,7 @@
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
 #include "data/Dm.h"
+#include "system/SystemConditions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -431,7 +431,7 @@ void TestBrowserRoad::refusedDownloadKeepsData()
     QFETCH(QString, saveAs);
     QFETCH(bool, existing);
     QFETCH(QStringList, said);
-    std::optional<CaseBlindFolder> blind;
+    std::optional<conditions::CaseBlindFolder> blind;
     std::optional<CurrentDir> inBlind;
     if (caseBlind) {
         blind.emplace();

@@ -1,4 +1,3 @@
-#include "CaseBlindFolder.h"
 #include "CsvFixtures.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
@@ -6,6 +5,7 @@
 #include "data/Dm.h"
 #include "common/platform/ConsoleDevice.h"
 #include "tools/ForecastCommand.h"
+#include "system/SystemConditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,13 +13,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <optional>
+#include <system_error>
 
 // Out of memory is simulated differently under AddressSanitizer, whose
 // operator new aborts instead of throwing.
@@ -30,18 +31,10 @@
 #define TAVO_ASAN 1
 #endif
 #endif
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <cstring>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
 
 namespace {
+
+using conditions::Condition;
 
 struct Run {
     int status;
@@ -224,9 +217,9 @@ private slots:
     }
     void diagramRefusals()
     {
-#ifndef Q_OS_LINUX
-        QSKIP("FIFOs, /dev and /dev/stdout are Linux's");
-#else
+        if (!conditions::supports(Condition::Fifo) || !conditions::supports(Condition::LocalSocket)
+            || !conditions::supports(Condition::DeviceFiles))
+            QSKIP("FIFOs, /dev and /dev/stdout are Linux's");
         QFETCH(QString, target);
         QFETCH(QString, stdoutFile);
         QFETCH(QString, reason);
@@ -237,20 +230,15 @@ private slots:
         QVERIFY(folder.mkdir(QStringLiteral("sub")));
         QVERIFY(QFile::link(folder.filePath(QStringLiteral("data.csv")), folder.filePath(QStringLiteral("link.png"))));
         QVERIFY(QFile::link(folder.path(), folder.filePath(QStringLiteral("linked"))));
-        QVERIFY(::link(QFile::encodeName(folder.filePath(QStringLiteral("data.csv"))).constData(),
-                       QFile::encodeName(folder.filePath(QStringLiteral("hard.png"))).constData()) == 0);
-        QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("fifo"))).constData(), 0600) == 0);
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(listener >= 0);
-        const auto closeListener = qScopeGuard([listener] { ::close(listener); });
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray socketPath = QFile::encodeName(folder.filePath(QStringLiteral("socket")));
-        QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
-        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
-        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
-        if (target == QLatin1String("null")
-            && ::mknod(QFile::encodeName(folder.filePath(target)).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        std::error_code linked;
+        std::filesystem::create_hard_link(QFile::encodeName(folder.filePath(QStringLiteral("data.csv"))).toStdString(),
+                                          QFile::encodeName(folder.filePath(QStringLiteral("hard.png"))).toStdString(),
+                                          linked);
+        QVERIFY2(!linked, linked.message().c_str());
+        QVERIFY(conditions::makeFifo(folder.filePath(QStringLiteral("fifo"))));
+        const conditions::BoundSocket listener(folder.filePath(QStringLiteral("socket")));
+        QVERIFY(listener.isBound());
+        if (target == QLatin1String("null") && !conditions::makeNullDevice(folder.filePath(target)))
             QSKIP("making a device node needs root");
         if (!stdoutFile.isEmpty())
             writeTestFile(folder.filePath(stdoutFile), QByteArray());
@@ -280,7 +268,6 @@ private slots:
             QVERIFY2(!QFileInfo(folder.filePath(QLatin1String(special))).isFile(), special);
         if (target == QLatin1String("null"))
             QVERIFY(!QFileInfo(folder.filePath(target)).isFile());
-#endif
     }
 
     // The training check on standard error, after the import summary, in
@@ -427,9 +414,8 @@ private slots:
     }
     void outputFailures()
     {
-#ifndef Q_OS_LINUX
-        QSKIP("/dev/full and RLIMIT_FSIZE are Linux's");
-#else
+        if (!conditions::supports(Condition::DeviceFiles) || !conditions::supports(Condition::FileSizeLimit))
+            QSKIP("/dev/full and RLIMIT_FSIZE are Linux's");
         QFETCH(QString, stdoutFile);
         QFETCH(QString, diagram);
         QFETCH(qint64, sizeLimit);
@@ -439,15 +425,8 @@ private slots:
         QProcess p;
         if (!stdoutFile.isEmpty())
             p.setStandardOutputFile(stdoutFile.startsWith('/') ? stdoutFile : out.filePath(stdoutFile));
-        if (sizeLimit > 0) {
-            // As a shell's ulimit -f leaves it: the signal that ends a
-            // process writing past the limit is not ignored for it.
-            p.setChildProcessModifier([sizeLimit] {
-                ::signal(SIGXFSZ, SIG_DFL);
-                const rlimit size{rlim_t(sizeLimit), rlim_t(sizeLimit)};
-                ::setrlimit(RLIMIT_FSIZE, &size);
-            });
-        }
+        if (sizeLimit > 0)
+            conditions::limitFileSize(p, sizeLimit);
         QStringList args{"--seed", "1", "--from", "2025-01-01"};
         if (!diagram.isEmpty())
             args << "--diagram" << png;
@@ -462,14 +441,13 @@ private slots:
         QCOMPARE(left, stdoutFile == "out.txt" ? QStringList{"out.txt"} : QStringList{});
         if (!diagram.isEmpty())
             QCOMPARE(p.readAllStandardOutput(), QByteArray());
-#endif
     }
 
     // Where the file system ignores case (Windows, macOS), the CSV in other
     // capitals is the CSV.
     void diagramRefusesTheCsvInAnyCase()
     {
-        const CaseBlindFolder blind;
+        const conditions::CaseBlindFolder blind;
         if (blind.path().isEmpty())
             QSKIP("no folder that ignores case: needs root, a loop device and exFAT's tools");
         const QDir folder(blind.path());
@@ -530,15 +508,10 @@ private slots:
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=8:detect_leaks=1"));
         p.setProcessEnvironment(env);
-#elif defined(Q_OS_LINUX)
-        // The heap only: unlike the address space, it does not count the
-        // libraries, so a fixed limit holds whatever the build maps.
-        p.setChildProcessModifier([] {
-            const rlimit heap{16 << 20, 16 << 20};
-            ::setrlimit(RLIMIT_DATA, &heap);
-        });
 #else
-        QSKIP("no way to limit the memory of a child process here");
+        if (!conditions::supports(Condition::HeapLimit))
+            QSKIP("no way to limit the memory of a child process here");
+        conditions::limitHeap(p, 16 << 20);
 #endif
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {big});
         QVERIFY(p.waitForFinished(60000));

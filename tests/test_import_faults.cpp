@@ -11,6 +11,7 @@
 #include "data/Dm.h"
 #include "common/platform/Platform.h"
 #include "common/TavoError.h"
+#include "system/SystemConditions.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -29,13 +30,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -153,14 +147,13 @@ private:
     qint64 FDelivered = 0;
 };
 
-#ifdef Q_OS_UNIX
 // Fails the test instead of hanging it when the import blocks on the FIFO at
 // path: after a generous time, writers open and close the FIFO until the
 // import returns, which ends a blocked open or read.
 class FifoWatchdog {
 public:
     explicit FifoWatchdog(const QString &path)
-        : FPath(QFile::encodeName(path))
+        : FPath(path)
         , FThread([this] { watch(); })
     {
     }
@@ -189,41 +182,17 @@ private:
             return;
         FFired = true;
         do {
-            const int fd = ::open(FPath.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
+            conditions::openAndCloseFifo(FPath);
         } while (!FWake.wait_for(lock, std::chrono::milliseconds(100), [this] { return FDone; }));
     }
 
-    QByteArray FPath;
+    QString FPath;
     std::mutex FMutex;
     std::condition_variable FWake;
     bool FDone = false;
     std::atomic<bool> FFired = false;
     std::thread FThread;
 };
-
-// The superuser reads any file: while this lives, a test run by the
-// superuser acts as the user "nobody".
-class NotSuperuser {
-public:
-    NotSuperuser()
-    {
-        if (const struct passwd *nobody = ::getpwnam("nobody"); nobody && platform::runningAsSuperuser())
-            FSwitched = ::seteuid(nobody->pw_uid) == 0;
-    }
-    ~NotSuperuser()
-    {
-        if (FSwitched && ::seteuid(0) != 0)
-            qFatal("cannot become the superuser again");
-    }
-    NotSuperuser(const NotSuperuser &) = delete;
-    NotSuperuser &operator=(const NotSuperuser &) = delete;
-
-private:
-    bool FSwitched = false;
-};
-#endif
 
 // What stands where data.csv is looked for.
 enum class FileKind {
@@ -468,9 +437,8 @@ private slots:
         QFETCH(FileKind, kind);
         QFETCH(QStringList, fragments);
         QString target = path();
-#ifdef Q_OS_UNIX
-        std::optional<NotSuperuser> asUser;
-#endif
+        // The superuser reads any file: the test acts as "nobody" instead.
+        std::optional<conditions::NotSuperuser> asUser;
         const auto sized = [&](qint64 size) {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(size)); // sparse: no 64 MB written
@@ -483,12 +451,10 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir(kName));
             break;
         case FileKind::Fifo:
-#ifdef Q_OS_UNIX
-            QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+            if (!conditions::supports(conditions::Condition::Fifo))
+                QSKIP("FIFOs are a Unix thing");
+            QVERIFY(conditions::makeFifo(target));
             break;
-#else
-            QSKIP("FIFOs are a Unix thing");
-#endif
         case FileKind::Device:
         case FileKind::LinkToDevice:
             if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
@@ -502,12 +468,10 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"), target));
             break;
         case FileKind::LinkLoop:
-#ifdef Q_OS_UNIX
+            if (!conditions::supports(conditions::Condition::SymbolicLinks))
+                QSKIP("a link to itself needs a Unix file system");
             QVERIFY(QFile::link(target, target));
             break;
-#else
-            QSKIP("a link to itself needs a Unix file system");
-#endif
         case FileKind::NameTooLong:
             target = dir.filePath(QString(300, QLatin1Char('a')) + QStringLiteral(".csv"));
             break;
@@ -516,11 +480,9 @@ private slots:
             QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
             // Others may pass through the folder, but not read the file.
             QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther));
-#ifdef Q_OS_UNIX
             asUser.emplace();
             if (platform::runningAsSuperuser())
                 QSKIP("the superuser reads any file, and cannot act as \"nobody\" here");
-#endif
             break;
         case FileKind::TooLarge:
             sized(kLimit + 1);
@@ -535,18 +497,14 @@ private slots:
         QString error;
         ImportSummary s;
         {
-#ifdef Q_OS_UNIX
             FifoWatchdog watchdog(target);
-#endif
             try {
                 s = importCsvFile(*dm, target);
             } catch (const TavoError &e) {
                 error = e.message();
             }
-#ifdef Q_OS_UNIX
             QVERIFY2(!watchdog.stop(), "the import blocked on a FIFO");
             asUser.reset();
-#endif
         }
         if (fragments.isEmpty()) {
             QVERIFY2(error.isEmpty(), qPrintable(error));

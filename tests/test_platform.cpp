@@ -2,9 +2,9 @@
 // Windows takes for its devices, and what openRegularFile makes of them;
 // which paths name one file, moving a file without replacing another,
 // whether a process runs, and what Shift-JIS bytes read as.
-#include "CaseBlindFolder.h"
 #include "TestFiles.h"
 #include "common/platform/Platform.h"
+#include "system/SystemConditions.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +18,8 @@
 
 namespace {
 
+using conditions::Condition;
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -30,7 +32,7 @@ class TestPlatform : public QObject {
     Q_OBJECT
 
     QTemporaryDir FDir;
-    std::optional<CaseBlindFolder> FCaseBlind;
+    std::optional<conditions::CaseBlindFolder> FCaseBlind;
 
 private slots:
     void initTestCase()
@@ -40,15 +42,15 @@ private slots:
         writeTestFile(dir.filePath(QStringLiteral("data.csv")), "2024/7/1,29.4,8,1\n");
         writeTestFile(dir.filePath(QStringLiteral("other.csv")), "2024/7/1,29.4,8,1\n");
         QVERIFY(dir.mkdir(QStringLiteral("sub")));
-#ifdef Q_OS_UNIX
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("data.csv")), dir.filePath(QStringLiteral("link.csv"))));
-        QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("linked"))));
-        std::error_code linked;
-        std::filesystem::create_hard_link(QFile::encodeName(dir.filePath(QStringLiteral("data.csv"))).toStdString(),
-                                          QFile::encodeName(dir.filePath(QStringLiteral("hard.csv"))).toStdString(),
-                                          linked);
-        QVERIFY(!linked);
-#endif
+        if (conditions::supports(Condition::SymbolicLinks)) {
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("data.csv")), dir.filePath(QStringLiteral("link.csv"))));
+            QVERIFY(QFile::link(dir.path(), dir.filePath(QStringLiteral("linked"))));
+            std::error_code linked;
+            std::filesystem::create_hard_link(QFile::encodeName(dir.filePath(QStringLiteral("data.csv"))).toStdString(),
+                                              QFile::encodeName(dir.filePath(QStringLiteral("hard.csv"))).toStdString(),
+                                              linked);
+            QVERIFY(!linked);
+        }
         FCaseBlind.emplace();
         if (!FCaseBlind->path().isEmpty()) {
             const QDir blind(FCaseBlind->path());
@@ -110,17 +112,17 @@ private slots:
         QTest::newRow("another file") << "other.csv" << "data.csv" << false;
         QTest::newRow("the name in another folder") << "sub/data.csv" << "data.csv" << false;
         QTest::newRow("in a missing folder") << "nowhere/data.csv" << "data.csv" << false;
-#ifdef Q_OS_UNIX
-        QTest::newRow("symbolic link") << "link.csv" << "data.csv" << true;
-        QTest::newRow("hard link") << "hard.csv" << "data.csv" << true;
-        QTest::newRow("linked folder") << "linked/data.csv" << "data.csv" << true;
-        QTest::newRow("linked folder, missing file") << "linked/new.csv" << "new.csv" << true;
-        QTest::newRow("linked folder itself") << "linked" << "." << true;
-#endif
-#ifdef Q_OS_LINUX
-        QTest::newRow("another case") << "DATA.csv" << "data.csv" << false;
-        QTest::newRow("another case, missing") << "New.csv" << "new.csv" << false;
-#endif
+        if (conditions::supports(Condition::SymbolicLinks)) {
+            QTest::newRow("symbolic link") << "link.csv" << "data.csv" << true;
+            QTest::newRow("hard link") << "hard.csv" << "data.csv" << true;
+            QTest::newRow("linked folder") << "linked/data.csv" << "data.csv" << true;
+            QTest::newRow("linked folder, missing file") << "linked/new.csv" << "new.csv" << true;
+            QTest::newRow("linked folder itself") << "linked" << "." << true;
+        }
+        if (conditions::supports(Condition::CaseSensitiveNames)) {
+            QTest::newRow("another case") << "DATA.csv" << "data.csv" << false;
+            QTest::newRow("another case, missing") << "New.csv" << "new.csv" << false;
+        }
     }
     void sameFile()
     {
@@ -259,19 +261,19 @@ private slots:
         QTemporaryDir dir;
         const CurrentDir inDir(dir.path());
         QFile file;
-#ifdef Q_OS_WIN
-        for (const QString &name : {QStringLiteral("NUL"), QStringLiteral("nul.csv"), QStringLiteral("CON"),
-                                    QStringLiteral("conin$")}) {
-            const platform::FileOpenResult r = platform::openRegularFile(file, name);
-            QVERIFY2(r.notRegular && !r.opened, qPrintable(name));
-            QVERIFY(!file.isOpen());
+        if (conditions::supports(Condition::WindowsDeviceNames)) {
+            for (const QString &name : {QStringLiteral("NUL"), QStringLiteral("nul.csv"), QStringLiteral("CON"),
+                                        QStringLiteral("conin$")}) {
+                const platform::FileOpenResult r = platform::openRegularFile(file, name);
+                QVERIFY2(r.notRegular && !r.opened, qPrintable(name));
+                QVERIFY(!file.isOpen());
+            }
+            return;
         }
-#else
         writeTestFile(QStringLiteral("nul.csv"), "2024/7/1,29.4,8,1\n");
         const platform::FileOpenResult r = platform::openRegularFile(file, QStringLiteral("nul.csv"));
         QVERIFY(r.opened && !r.notRegular && !r.error);
         QCOMPARE(file.readAll(), QByteArray("2024/7/1,29.4,8,1\n"));
-#endif
     }
 };
 
