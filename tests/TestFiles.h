@@ -17,6 +17,14 @@ inline QString writeTestFile(const QString &path, const QByteArray &content)
     return path;
 }
 
+// A file's whole content, or a text no file of a test holds, so a comparison
+// fails with something readable when the file cannot be read.
+inline QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
 // Makes a folder the working folder for as long as it lives, and puts the
 // previous one back however the test ends.
 class CurrentDir {

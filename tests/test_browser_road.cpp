@@ -67,12 +67,6 @@ private:
 };
 
 // A file's whole content, or a note that it cannot be read.
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
 // The program's window and data module, and the globals that name them, for
 // as long as it lives.
 class RoadWindow {

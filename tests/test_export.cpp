@@ -66,12 +66,6 @@ QByteArray seasons(QDate from, int n)
     });
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot read>");
-}
-
 } // namespace
 
 class TestExport : public QObject {
@@ -302,7 +296,7 @@ private slots:
         entry(menu, 2)->trigger();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         QCOMPARE(proposed, QStringList{path("予想_20240815.csv")});
-        const QByteArray bytes = readAll(chosen);
+        const QByteArray bytes = contentOf(chosen);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QString text = QString::fromUtf8(bytes.mid(3));
         QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -318,7 +312,7 @@ private slots:
         QVERIFY(lines.last().startsWith(QStringLiteral("2025/08/15,")));
         QCOMPARE(text.count(QLatin1Char('\n')), text.count(QStringLiteral("\r\n")));
         // The file the records came from stays as it was.
-        QCOMPARE(readAll(path("data.csv")), kAgencyHeader + seasons(QDate(2022, 1, 1), 1000));
+        QCOMPARE(contentOf(path("data.csv")), kAgencyHeader + seasons(QDate(2022, 1, 1), 1000));
     }
 
     // A cancelled dialog writes nothing and says nothing.
@@ -368,7 +362,7 @@ private slots:
         const QString what = entryIndex == 1 ? QStringLiteral("ｸﾞﾗﾌの画像") : QStringLiteral("予想のCSV");
         QCOMPARE(errors, QStringList{QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡")
                                          .arg(what, chosen, why.contains(QLatin1String("%1")) ? why.arg(dir.path()) : why)});
-        QCOMPARE(readAll(path("data.csv")), kAgencyHeader + seasons(QDate(2022, 1, 1), 1000));
+        QCOMPARE(contentOf(path("data.csv")), kAgencyHeader + seasons(QDate(2022, 1, 1), 1000));
         QVERIFY(!QFileInfo::exists(path("missing")));
         QCOMPARE(QDir(path("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
@@ -405,7 +399,7 @@ private slots:
         QCOMPARE(WindowTestAccess::datano(*form), 365);
         QCOMPARE(queryRows(*dm, QStringLiteral("select count(*), min(DY), max(cast(DM as integer)) from tavo")), QStringList{"365|2023|12"});
         QCOMPARE(form->c03knL2->text(), QStringLiteral("365"));
-        QCOMPARE(readAll(path("data.csv")), data);
+        QCOMPARE(contentOf(path("data.csv")), data);
 
         messages.clear();
         form->a07rdB->click();
@@ -431,13 +425,13 @@ private slots:
         QMenu *menu = openMenu();
         QVERIFY(menu);
         entry(menu, 2)->trigger();
-        QVERIFY(readAll(chosen).startsWith(QStringLiteral("\xFEFF元データ,%1,学習日,2024/08/15\r\n").arg(dropped).toUtf8()));
+        QVERIFY(contentOf(chosen).startsWith(QStringLiteral("\xFEFF元データ,%1,学習日,2024/08/15\r\n").arg(dropped).toUtf8()));
         chosen = dropped;
         entry(menu, 2)->trigger();
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().endsWith(QStringLiteral("「%1」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)｡").arg(dropped)),
                  qPrintable(errors.first()));
-        QCOMPARE(readAll(dropped), kAgencyHeader + seasons(QDate(2022, 1, 1), 1000));
+        QCOMPARE(contentOf(dropped), kAgencyHeader + seasons(QDate(2022, 1, 1), 1000));
     }
 
     // A dropped file the import refuses gets ﾃﾞｰﾀ読込's message for it,

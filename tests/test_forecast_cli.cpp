@@ -52,12 +52,6 @@ Run forecast(const QStringList &args)
     return {status, out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), err};
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
 QByteArray year2023()
 {
     QByteArray out = "h\r\n\r\nh\r\nh\r\n,,,\r\nh\r\n";

@@ -20,12 +20,6 @@ namespace {
 
 using conditions::Condition;
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
 } // namespace
 
 class TestPlatform : public QObject {
