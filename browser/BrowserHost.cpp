@@ -1,6 +1,7 @@
 #include "browser/BrowserHost.h"
 
 #include "browser/BrowserView.h"
+#include "browser/BrowserViewFactory.h"
 #include "browser/SaveDialog.h"
 #include "common/Numbers.h"
 #include "common/platform/Platform.h"
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLibrary>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -23,7 +22,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -110,65 +108,6 @@ QString addressProblem(const QString &address, const QUrl &url)
     return problem;
 }
 
-// Settings the engine reads once, when it starts; they stay within this
-// process and the engine's helper processes.
-void prepareEngineEnvironment()
-{
-    // The engine reports its whole set-up at start, and pages write to their
-    // script console ("js: ..."); users need none of it (QT_LOGGING_RULES
-    // still brings it back).
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\njs=false"));
-    // The engine's sandbox refuses to start as root.
-    if (platform::runningAsSuperuser())
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Software drawing is plenty for a download page and spares us GPU
-    // driver trouble; the program fetches nothing of its own in the
-    // background. The engine's own pages (errors, page source) speak
-    // Japanese like the program, whatever the system's language; the
-    // program's own locale stays the user's. The engine's own log says only
-    // why it failed (level 3: fatal). A user's own flags win.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QList<QByteArray> given = flags.split(' ');
-    const auto givenSwitch = [&given](const QByteArray &name) {
-        return std::any_of(given.begin(), given.end(), [&name](const QByteArray &flag) {
-            return flag == name || flag.startsWith(name + '=');
-        });
-    };
-    for (const QByteArray &flag : {QByteArray("--disable-gpu"), QByteArray("--disable-background-networking"),
-                                  QByteArray("--lang=ja"), QByteArray("--log-level=3")}) {
-        if (!givenSwitch(flag.split('=').constFirst()))
-            flags += ' ' + flag;
-    }
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-}
-
-// While the engine starts, it warns that it was loaded from a module without
-// the start-up OpenGL set-up; the module makes that set-up itself, so the
-// warning says nothing to the user and is dropped. Everything else passes.
-class EngineStartWarningFilter {
-public:
-    EngineStartWarningFilter() { previous() = qInstallMessageHandler(&filter); }
-    ~EngineStartWarningFilter() { qInstallMessageHandler(previous()); }
-    EngineStartWarningFilter(const EngineStartWarningFilter &) = delete;
-    EngineStartWarningFilter &operator=(const EngineStartWarningFilter &) = delete;
-
-private:
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static void filter(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (type == QtWarningMsg && message.contains(QLatin1String("AA_ShareOpenGLContexts")))
-            return;
-        if (previous())
-            previous()(type, context, message);
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    }
-};
-
 // The strip's status: however long a file name makes it, it takes the
 // width the strip has and shows the middle of what does not fit as "…",
 // keeping the name's start and the progress at its end. Its minimum size
@@ -188,70 +127,6 @@ protected:
         style()->drawItemText(&p, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 };
-
-QString &moduleDirectorySeam()
-{
-    static QString directory;
-    return directory;
-}
-
-// Code is loaded only from places fixed relative to the executable (beside
-// it, then the installed layout), never from a path recorded at build time:
-// that folder may be writable by others on the machine that runs the
-// program. Tests name their module's folder themselves.
-QStringList moduleCandidates()
-{
-    const QString name = QStringLiteral(TAVO_BROWSER_MODULE_NAME);
-    if (const QString &directory = moduleDirectorySeam(); !directory.isEmpty())
-        return {QDir(directory).absoluteFilePath(name)};
-    const QDir appDir(QCoreApplication::applicationDirPath());
-    return {
-        appDir.absoluteFilePath(name),
-        QDir::cleanPath(appDir.absoluteFilePath(QStringLiteral(TAVO_BROWSER_INSTALL_RELDIR "/") + name)),
-    };
-}
-
-// The engine ends the whole process (a FATAL line) when it cannot make
-// shared memory. Checked before the module loads, so the user gets a box and
-// the rest of the program goes on.
-void checkEngineNeeds()
-{
-    if (const auto problem = platform::webEngineSharedMemoryProblem())
-        throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞを開けません｡Web ｴﾝｼﾞﾝが使う共有ﾒﾓﾘのﾌｫﾙﾀﾞ「%1」に"
-                                       "ﾌｧｲﾙを作れません(%2)｡「%1」を書き込めるﾌｫﾙﾀﾞにしてから､"
-                                       "tavo を起動し直してください｡ﾌﾞﾗｳｻﾞ以外の機能はこのまま使えます｡")
-                            .arg(problem->folder, problem->reason));
-}
-
-// Loads the module once per process and keeps it: the engine does not
-// survive being unloaded.
-decltype(&tavoBrowserCreate) loadModule()
-{
-    static decltype(&tavoBrowserCreate) create = nullptr;
-    if (create)
-        return create;
-
-    const QStringList candidates = moduleCandidates();
-    for (const QString &path : candidates) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        checkEngineNeeds();
-        prepareEngineEnvironment();
-        QLibrary library(path);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load())
-            throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙ「%1」を読み込めませんでした: %2｡")
-                                .arg(path, library.errorString()));
-        create = reinterpret_cast<decltype(&tavoBrowserCreate)>(
-            library.resolve(browserCreateSymbol));
-        if (!create)
-            throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙ「%1」は正しいﾓｼﾞｭｰﾙではありません｡")
-                                .arg(path));
-        return create;
-    }
-    throw TavoError(QStringLiteral("ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡\n探した場所: %1")
-                        .arg(candidates.join(QStringLiteral("､"))));
-}
 
 // Whether what the server sent is a web page: by the type it gave, or by
 // its first character, as pages start with a tag.
@@ -329,6 +204,10 @@ BrowserHost::BrowserHost(QWidget *parent)
     layout->addWidget(FStrip);
     FStrip->hide();
     connect(FCancel, &QPushButton::clicked, this, &BrowserHost::cancelDownloads);
+    // A view that loads nothing heavy is there from the start: it says
+    // what the tab is for before the first ﾃﾞｰﾀ取得.
+    if (!browserViewLoadsEngine)
+        placeView();
 }
 
 void BrowserHost::navigate(const QString &address)
@@ -337,22 +216,20 @@ void BrowserHost::navigate(const QString &address)
     const QUrl url(address, QUrl::TolerantMode);
     if (const QString problem = addressProblem(address, url); !problem.isEmpty())
         throw TavoError(problem);
+    if (!FView)
+        placeView();
+    if (const QString error = FView->navigate(url); !error.isEmpty())
+        throw TavoError(error);
+}
 
-    if (!FView) {
-        const EngineStartWarningFilter quiet;
-        const auto create = loadModule();
-        const BrowserHooks hooks = makeHooks();
-        QString error;
-        FView = create(this, &hooks, &error);
-        if (!FView)
-            throw TavoError(error);
-        // Above the downloads' strip.
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, FView, 1);
-        // A tab stop from now on, standing for the page.
-        setFocusProxy(FView);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    FView->navigate(url);
+void BrowserHost::placeView()
+{
+    FView = makeBrowserView(this, makeHooks());
+    // Above the downloads' strip.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, FView, 1);
+    // A tab stop from now on, standing for the page.
+    setFocusProxy(FView);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 BrowserHooks BrowserHost::makeHooks()
@@ -423,5 +300,5 @@ QFileDialog *BrowserHost::createSaveDialog(QWidget *parent, const QString &propo
 
 void BrowserHost::setModuleDirectory(const QString &directory)
 {
-    moduleDirectorySeam() = directory;
+    setBrowserModuleDirectory(directory);
 }

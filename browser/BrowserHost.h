@@ -80,6 +80,8 @@ signals:
 private:
     friend struct BrowserHostTestAccess; // tests see whether the view is there and what it shows
 
+    // Makes the view and puts it above the downloads' strip.
+    void placeView();
     BrowserHooks makeHooks();
     QString refusal(const QString &file, const QString &target, const QString &mimeType) const;
     void showDownloads(const QList<DownloadStatus> &running);

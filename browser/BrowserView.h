@@ -47,8 +47,9 @@ struct BrowserHooks {
 class BrowserView : public QWidget {
 public:
     using QWidget::QWidget;
-    // Starts loading url (already checked by the host) and returns at once.
-    virtual void navigate(const QUrl &url) noexcept = 0;
+    // Starts loading url (already checked by the host) and returns at once:
+    // an empty text, or a Japanese text that says why it could not be opened.
+    virtual QString navigate(const QUrl &url) noexcept = 0;
     // Stops every download under way and removes what it wrote; each is
     // reported as cancelled by the user before this returns.
     virtual void cancelDownloads() noexcept = 0;

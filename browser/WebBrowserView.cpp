@@ -231,7 +231,11 @@ public:
     WebBrowserView(QWidget *parent, BrowserHooks hooks);
     ~WebBrowserView() override;
 
-    void navigate(const QUrl &url) noexcept override { FView->load(url); }
+    QString navigate(const QUrl &url) noexcept override
+    {
+        FView->load(url);
+        return {};
+    }
     void cancelDownloads() noexcept override;
 
 protected:

@@ -2,12 +2,13 @@
 
 // Files in the agency's format, made at test time.
 
+#include "system/SystemConditions.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
-#include <QStringEncoder>
 #include <QStringList>
 
 #include <cstdio>
@@ -26,14 +27,7 @@ inline const QByteArray kAgencyHeader =
     ",,\x95i\x8e\xbf\x8f\xee\x95\xf1,\x8b\xcf\x8e\xbf\x94\xd4\x8d\x86\r\n";
 
 // Text as the agency writes it: Shift-JIS.
-inline QByteArray shiftJis(const QString &text)
-{
-    QStringEncoder encoder("Shift_JIS");
-    QByteArray bytes = encoder.encode(text);
-    if (!encoder.isValid() || encoder.hasError())
-        qFatal("no Shift-JIS encoder");
-    return bytes;
-}
+inline QByteArray shiftJis(const QString &text) { return conditions::shiftJis(text); }
 
 // Six header lines with the given station and element lines (3 and 4).
 inline QByteArray agencyHeader(const QString &stations, const QString &elements)

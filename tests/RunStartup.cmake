@@ -4,8 +4,9 @@
 # "[qt-%{type}] %{message}" (set by the test), so a line that merely contains
 # "error" is no failure.
 #
-#   cmake -DPROGRAM=<tavo> [-DSCRATCH=<folder>] -P RunStartup.cmake
+#   cmake -DPROGRAM=<tavo> [-DSCRATCH=<folder>] [-DEMULATOR=<command>] -P RunStartup.cmake
 #
+# EMULATOR runs a program built for another system (Wine for Windows).
 # With SCRATCH the program runs with that (emptied) folder as its temporary
 # folder, which it must leave empty: its own runtime folder goes at the end.
 #
@@ -23,7 +24,7 @@ if(SCRATCH)
   file(MAKE_DIRECTORY "${SCRATCH}")
   set(env ${CMAKE_COMMAND} -E env TMPDIR=${SCRATCH})
 endif()
-execute_process(COMMAND ${env} "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+execute_process(COMMAND ${env} ${EMULATOR} "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 
 set(failures "")

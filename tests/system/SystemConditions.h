@@ -8,6 +8,7 @@
 // it asks supports() and skips where the answer is no. Only the tests use
 // this; the program's own system calls are in common/platform.
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -43,6 +44,13 @@ enum class Condition {
     // SmallFileSystem: a file system of a given size mounted on a folder.
     SmallFileSystem,
 };
+
+// Text as the agency writes it: Shift-JIS with Microsoft's additions (code
+// page 932), made by the system's own converter (iconv; on Windows
+// WideCharToMultiByte), so the fixtures do not depend on how Qt was built
+// (without ICU it has no Shift-JIS). Ends the test program where the system
+// cannot encode it.
+QByteArray shiftJis(const QString &text);
 
 // Whether this system has the condition at all; a test skips where it has
 // not. Where it has, making it can still fail without the rights (root).

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -54,6 +55,23 @@ void unmount(const QString &folder)
 }
 
 } // namespace
+
+QByteArray shiftJis(const QString &text)
+{
+    const iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == iconv_t(-1))
+        qFatal("no Shift-JIS (CP932) in iconv");
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 1, Qt::Uninitialized);
+    char *from = in.data(), *to = out.data();
+    std::size_t left = std::size_t(in.size()), room = std::size_t(out.size());
+    const bool ok = iconv(cd, &from, &left, &to, &room) != std::size_t(-1) && left == 0;
+    iconv_close(cd);
+    if (!ok)
+        qFatal("the test's text has no Shift-JIS (CP932) form");
+    out.truncate(to - out.data());
+    return out;
+}
 
 bool supports(Condition condition)
 {

@@ -5,7 +5,21 @@
 
 #include "SystemConditions.h"
 
+#include <windows.h>
+
 namespace conditions {
+
+QByteArray shiftJis(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    const int size = WideCharToMultiByte(932, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (size <= 0 || WideCharToMultiByte(932, 0, wide, int(text.size()), bytes.data(), size, nullptr, nullptr) != size)
+        qFatal("no Shift-JIS (code page 932) for the test's text");
+    return bytes;
+}
 
 bool supports(Condition condition) { return condition == Condition::WindowsDeviceNames; }
 
