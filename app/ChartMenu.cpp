@@ -142,7 +142,7 @@ void TChartMenu::checkTarget(const QString &path, const QString &what) const
     QList<KeptFile> kept = FKept ? FKept() : QList<KeptFile>();
     kept.append({FForecast->source, QStringLiteral("予想の元ﾃﾞｰﾀ")});
     if (const QString problem = writeTargetProblem(path, kept); !problem.isEmpty())
-        throw TavoError(QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡").arg(what, path, problem));
+        throw TavoError(QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡").arg(what, QDir::toNativeSeparators(path), problem));
 }
 
 void TChartMenu::savePicture()

@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolTip>
@@ -441,15 +442,23 @@ void TtavoF::setGridWidths()
 {
     // Display width in characters times the width of "0", plus 4, unless the
     // title is wider: the width of the cell. The grid line beside it comes on
-    // top, as Qt counts it in the column.
+    // top, as Qt counts it in the column. Where the font's digits take whole
+    // pixels (MS Gothic on Windows) the style's margins need more than the
+    // 4: the cell then takes what the style needs to show as many digits.
     const QFontMetrics fm(cdg->font());
     const int gridLine = cdg->showGrid() ? 1 : 0;
+    QStyleOptionViewItem digits;
+    digits.initFrom(cdg);
+    digits.font = cdg->font();
+    digits.features = QStyleOptionViewItem::HasDisplay;
     for (int col = 0; col < TGridModel::titles.size(); ++col) {
         const QString field = FDm->dsa.headerData(col, Qt::Horizontal).toString();
         const int chars = FDm->qa.displayWidth(field);
         const int byField = chars * fm.horizontalAdvance(QLatin1Char('0')) + 4;
         const int byTitle = fm.horizontalAdvance(TGridModel::titles[col]) + 4;
-        cdg->setColumnWidth(col, std::max(byField, byTitle) + gridLine);
+        digits.text = QString(chars, QLatin1Char('0'));
+        const int byStyle = cdg->style()->sizeFromContents(QStyle::CT_ItemViewItem, &digits, QSize(), cdg).width();
+        cdg->setColumnWidth(col, std::max({byField, byTitle, byStyle}) + gridLine);
     }
 }
 

@@ -227,9 +227,11 @@ void BrowserHost::placeView()
     FView = makeBrowserView(this, makeHooks());
     // Above the downloads' strip.
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, FView, 1);
-    // A tab stop from now on, standing for the page.
+    // A tab stop from now on, standing for the page (the engine makes the
+    // page's widget later). A view of plain text takes the focus itself.
     setFocusProxy(FView);
-    setFocusPolicy(Qt::StrongFocus);
+    if (browserViewLoadsEngine)
+        setFocusPolicy(Qt::StrongFocus);
 }
 
 BrowserHooks BrowserHost::makeHooks()

@@ -2,6 +2,7 @@
 #include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,7 +13,7 @@ QString writeTargetProblem(const QString &path, const QList<KeptFile> &kept)
 {
     for (const KeptFile &k : kept) {
         if (!k.path.isEmpty() && platform::sameFile(path, k.path))
-            return QStringLiteral("%1「%2」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)").arg(k.role, k.path);
+            return QStringLiteral("%1「%2」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)").arg(k.role, QDir::toNativeSeparators(k.path));
     }
     const platform::FileStatus target = platform::fileStatus(path);
     switch (target.kind) {
@@ -88,7 +89,7 @@ std::error_code replaceWithComplete(const QString &complete, const QString &path
 void writeFileWhole(const QString &path, const QString &what, const std::function<bool(QIODevice &)> &write)
 {
     const auto cannotSave = [&](const QString &why) {
-        return TavoError(QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡").arg(what, path, why));
+        return TavoError(QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡").arg(what, QDir::toNativeSeparators(path), why));
     };
     const QString target = replacedFile(path);
     // Renaming over a file needs no right to write it: asked first.

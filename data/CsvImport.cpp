@@ -9,6 +9,7 @@
 #include "common/TavoError.h"
 #include "common/platform/Platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -534,6 +535,9 @@ void readHeader(std::string_view header, const QString &displayName, CsvScan &sc
     s.lastUnread = h.lastUnread;
 }
 
+// A path in a message, as the system writes it (C:\Users\... on Windows).
+QString shownPath(const QString &path) { return QDir::toNativeSeparators(path); }
+
 } // namespace
 
 QByteArray readCsvFile(const QString &path)
@@ -542,7 +546,7 @@ QByteArray readCsvFile(const QString &path)
     const platform::FileOpenResult opened = platform::openRegularFile(file, path);
     const auto cannotOpen = [&path](const QString &why) {
         return TavoError(QStringLiteral("ﾌｧｲﾙ「%1」を開けません: %2｡\n場所: %3")
-                             .arg(path, why, QFileInfo(path).absoluteFilePath()));
+                             .arg(shownPath(path), why, shownPath(QFileInfo(path).absoluteFilePath())));
     };
     if (opened.notRegular)
         throw cannotOpen(QStringLiteral("通常のﾌｧｲﾙではありません(ﾊﾟｲﾌﾟや装置は読み込めません)"));
@@ -551,7 +555,7 @@ QByteArray readCsvFile(const QString &path)
                              ? QStringLiteral("ﾌｧｲﾙがありません")
                              : platform::systemErrorText(opened.error));
     }
-    return readAll(file, path);
+    return readAll(file, shownPath(path));
 }
 
 CsvScan scanCsv(std::string_view data, const QString &displayName)
@@ -588,13 +592,13 @@ CsvScan scanCsv(std::string_view data, const QString &displayName)
 ImportSummary checkCsvFile(const QString &path)
 {
     const QByteArray data = readCsvFile(path);
-    return scanCsv(bytesOf(data), path).summary;
+    return scanCsv(bytesOf(data), shownPath(path)).summary;
 }
 
 ImportSummary importCsvFile(Tdm &dm, const QString &path)
 {
     const QByteArray data = readCsvFile(path);
-    return storeCsv(dm, scanCsv(bytesOf(data), path), path);
+    return storeCsv(dm, scanCsv(bytesOf(data), shownPath(path)), shownPath(path));
 }
 
 ImportSummary importCsv(Tdm &dm, QIODevice &in, const QString &displayName)

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 
 #include <algorithm>
@@ -182,7 +183,15 @@ private slots:
                                                        "Button ﾃﾞｰﾀ取得", "Button 学習", "Button 気温予測",
                                                        "Chart 最高気温予想のｸﾞﾗﾌ", "Button ﾃﾞｰﾀ読込"}
                 + tabs("気温予測");
-        QTest::newRow("ﾌﾞﾗｳｻﾞ") << 1 << bar + QStringList{"EditableText ｱﾄﾞﾚｽ", "Client ﾌﾞﾗｳｻﾞ"} + tabs("ﾌﾞﾗｳｻﾞ");
+        // Built without the web engine, the tab says what to do instead of
+        // showing the page.
+        const QStringList note = TAVO_WEB_ENGINE
+            ? QStringList()
+            : QStringList{QStringLiteral("StaticText 「ﾃﾞｰﾀ取得」で､気象庁のﾀﾞｳﾝﾛｰﾄﾞﾍﾟｰｼﾞをお使いのﾌﾞﾗｳｻﾞで開きます｡\n"
+                                         "ﾀﾞｳﾝﾛｰﾄﾞした CSV は「data.csv」としてﾌｫﾙﾀﾞ「%1」に保存するか､"
+                                         "このｳｨﾝﾄﾞｳにﾄﾞﾛｯﾌﾟしてください｡")
+                              .arg(QDir::toNativeSeparators(dir.path()))};
+        QTest::newRow("ﾌﾞﾗｳｻﾞ") << 1 << bar + QStringList{"EditableText ｱﾄﾞﾚｽ", "Client ﾌﾞﾗｳｻﾞ"} + note + tabs("ﾌﾞﾗｳｻﾞ");
         QTest::newRow("読込ﾃﾞｰﾀ") << 2
                                   << bar + QStringList{"StaticText 最高気温", "StaticText 最高気温 c01mxL2",
                                                        "StaticText (最高気温の)最低気温",

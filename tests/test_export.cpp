@@ -351,6 +351,8 @@ private slots:
         QFETCH(int, entryIndex);
         QFETCH(QString, target);
         QFETCH(QString, why);
+        if (target.startsWith(QLatin1String("link/")) && !conditions::supports(conditions::Condition::SymbolicLinks))
+            QSKIP("QFile::link makes a shortcut (.lnk) here, which the system does not follow");
         showForm();
         forecast();
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
@@ -360,8 +362,10 @@ private slots:
         QVERIFY(menu);
         entry(menu, entryIndex)->trigger();
         const QString what = entryIndex == 1 ? QStringLiteral("ｸﾞﾗﾌの画像") : QStringLiteral("予想のCSV");
+        // Paths as the system writes them (backslashes on Windows).
         QCOMPARE(errors, QStringList{QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡")
-                                         .arg(what, chosen, why.contains(QLatin1String("%1")) ? why.arg(dir.path()) : why)});
+                                         .arg(what, QDir::toNativeSeparators(chosen),
+                                              why.contains(QLatin1String("%1")) ? QDir::toNativeSeparators(why.arg(dir.path())) : why)});
         QCOMPARE(contentOf(path("data.csv")), kAgencyHeader + seasons(QDate(2022, 1, 1), 1000));
         QVERIFY(!QFileInfo::exists(path("missing")));
         QCOMPARE(QDir(path("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -425,11 +429,13 @@ private slots:
         QMenu *menu = openMenu();
         QVERIFY(menu);
         entry(menu, 2)->trigger();
-        QVERIFY(contentOf(chosen).startsWith(QStringLiteral("\xFEFF元データ,%1,学習日,2024/08/15\r\n").arg(dropped).toUtf8()));
+        // Paths as the system writes them (backslashes on Windows).
+        const QString shown = QDir::toNativeSeparators(dropped);
+        QVERIFY(contentOf(chosen).startsWith(QStringLiteral("\xFEFF元データ,%1,学習日,2024/08/15\r\n").arg(shown).toUtf8()));
         chosen = dropped;
         entry(menu, 2)->trigger();
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().endsWith(QStringLiteral("「%1」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)｡").arg(dropped)),
+        QVERIFY2(errors.first().endsWith(QStringLiteral("「%1」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)｡").arg(shown)),
                  qPrintable(errors.first()));
         QCOMPARE(contentOf(dropped), kAgencyHeader + seasons(QDate(2022, 1, 1), 1000));
     }
@@ -457,7 +463,7 @@ private slots:
         drop(mime);
         QTRY_COMPARE(errors.size(), 1);
         QString expected = byButton;
-        expected.replace(QStringLiteral("「data.csv」"), QStringLiteral("「%1」").arg(dropped));
+        expected.replace(QStringLiteral("「data.csv」"), QStringLiteral("「%1」").arg(QDir::toNativeSeparators(dropped)));
         // The records loaded before stay, and the box says so.
         expected += QStringLiteral("\nそれまでに読み込んだ 5件のﾃﾞｰﾀはそのままです｡");
         QCOMPARE(errors.first(), expected);
@@ -485,6 +491,8 @@ private slots:
     {
         QFETCH(QStringList, urls);
         QFETCH(QString, why);
+        if (urls.first().startsWith(QLatin1String("/dev/")) && !conditions::supports(conditions::Condition::DeviceFiles))
+            QSKIP("no /dev here");
         showForm();
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         writeTestFile(path("a.csv"), kAgencyHeader + seasons(QDate(2023, 1, 1), 10));
@@ -494,8 +502,9 @@ private slots:
             list << (u.contains(QLatin1Char(':')) ? QUrl(u) : QUrl::fromLocalFile(QDir(dir.path()).absoluteFilePath(u)));
         QMimeData mime;
         mime.setUrls(list);
+        // Paths as the system writes them (backslashes on Windows).
         if (why.contains(QLatin1String("%1")))
-            why = why.arg(dir.path());
+            why = QDir::toNativeSeparators(why.arg(dir.path()));
 
         const QPlatformDragQtResponse hover = drag(mime);
         QVERIFY(!hover.isAccepted());

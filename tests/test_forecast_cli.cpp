@@ -36,6 +36,10 @@ namespace {
 
 using conditions::Condition;
 
+// What the command wrote, as a reader sees the text: on Windows the C
+// library ends its lines with CR LF.
+QString textOf(const QByteArray &bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
 struct Run {
     int status;
     QStringList lines;
@@ -190,48 +194,56 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("stdoutFile"); // in the folder; empty: a pipe
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("needs");          // a Condition, or -1 for none
         const QString csvItself = QStringLiteral("読み込む CSV ﾌｧｲﾙ「data.csv」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)");
         const QString notRegular = QStringLiteral("通常のﾌｧｲﾙではありません(装置やﾊﾟｲﾌﾟには書き込みません)");
-        QTest::newRow("the CSV") << "data.csv" << "" << csvItself;
-        QTest::newRow("the CSV, spelt another way") << "./sub/../data.csv" << "" << csvItself;
-        QTest::newRow("the CSV through a symbolic link") << "link.png" << "" << csvItself;
-        QTest::newRow("the CSV through a hard link") << "hard.png" << "" << csvItself;
-        QTest::newRow("the CSV in a linked folder") << "linked/data.csv" << "" << csvItself;
-        QTest::newRow("a folder") << "sub" << "" << QStringLiteral("ﾌｧｲﾙではなくﾌｫﾙﾀﾞです");
-        QTest::newRow("a FIFO") << "fifo" << "" << notRegular;
-        QTest::newRow("a socket") << "socket" << "" << notRegular;
+        const int none = -1, links = int(Condition::SymbolicLinks), devices = int(Condition::DeviceFiles);
+        QTest::newRow("the CSV") << "data.csv" << "" << csvItself << none;
+        QTest::newRow("the CSV, spelt another way") << "./sub/../data.csv" << "" << csvItself << none;
+        QTest::newRow("the CSV through a symbolic link") << "link.png" << "" << csvItself << links;
+        QTest::newRow("the CSV through a hard link") << "hard.png" << "" << csvItself << none;
+        QTest::newRow("the CSV in a linked folder") << "linked/data.csv" << "" << csvItself << links;
+        QTest::newRow("a folder") << "sub" << "" << QStringLiteral("ﾌｧｲﾙではなくﾌｫﾙﾀﾞです") << none;
+        QTest::newRow("a FIFO") << "fifo" << "" << notRegular << int(Condition::Fifo);
+        QTest::newRow("a socket") << "socket" << "" << notRegular << int(Condition::LocalSocket);
         // The null device's own node, made in the folder: a fault must not
         // cost the system its /dev/null.
-        QTest::newRow("a device") << "null" << "" << notRegular;
-        QTest::newRow("standard output, a pipe") << "/dev/stdout" << "" << notRegular;
+        QTest::newRow("a device") << "null" << "" << notRegular << int(Condition::DeviceNode);
+        QTest::newRow("standard output, a pipe") << "/dev/stdout" << "" << notRegular << devices;
         QTest::newRow("standard output, a file") << "/dev/stdout" << "out.txt"
-                                                 << QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
+                                                 << QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです") << devices;
         QTest::newRow("the file standard output goes to") << "out.txt" << "out.txt"
-                                                          << QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
+                                                          << QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです") << none;
     }
     void diagramRefusals()
     {
-        if (!conditions::supports(Condition::Fifo) || !conditions::supports(Condition::LocalSocket)
-            || !conditions::supports(Condition::DeviceFiles))
-            QSKIP("FIFOs, /dev and /dev/stdout are Linux's");
         QFETCH(QString, target);
         QFETCH(QString, stdoutFile);
         QFETCH(QString, reason);
+        QFETCH(int, needs);
+        if (needs >= 0 && !conditions::supports(Condition(needs))) {
+            QSKIP(needs == int(Condition::SymbolicLinks)
+                      ? "QFile::link makes a shortcut (.lnk) here, which the system does not follow"
+                      : "FIFOs, sockets and /dev are Unix's");
+        }
         QTemporaryDir work;
         const QDir folder(work.path());
         const QByteArray data = year2023();
         writeTestFile(folder.filePath(QStringLiteral("data.csv")), data);
         QVERIFY(folder.mkdir(QStringLiteral("sub")));
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("data.csv")), folder.filePath(QStringLiteral("link.png"))));
-        QVERIFY(QFile::link(folder.path(), folder.filePath(QStringLiteral("linked"))));
+        const bool unix = conditions::supports(Condition::SymbolicLinks) && conditions::supports(Condition::Fifo);
+        if (unix) {
+            QVERIFY(QFile::link(folder.filePath(QStringLiteral("data.csv")), folder.filePath(QStringLiteral("link.png"))));
+            QVERIFY(QFile::link(folder.path(), folder.filePath(QStringLiteral("linked"))));
+            QVERIFY(conditions::makeFifo(folder.filePath(QStringLiteral("fifo"))));
+        }
         std::error_code linked;
         std::filesystem::create_hard_link(QFile::encodeName(folder.filePath(QStringLiteral("data.csv"))).toStdString(),
                                           QFile::encodeName(folder.filePath(QStringLiteral("hard.png"))).toStdString(),
                                           linked);
         QVERIFY2(!linked, linked.message().c_str());
-        QVERIFY(conditions::makeFifo(folder.filePath(QStringLiteral("fifo"))));
         const conditions::BoundSocket listener(folder.filePath(QStringLiteral("socket")));
-        QVERIFY(listener.isBound());
+        QCOMPARE(listener.isBound(), conditions::supports(Condition::LocalSocket));
         if (target == QLatin1String("null") && !conditions::makeNullDevice(folder.filePath(target)))
             QSKIP("making a device node needs root");
         if (!stdoutFile.isEmpty())
@@ -245,9 +257,10 @@ private slots:
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", target, "data.csv"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        // Only the message: nothing was imported, trained or printed.
-        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-                 QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「%1」に保存できません: %2｡\n").arg(target, reason));
+        // Only the message: nothing was imported, trained or printed. The
+        // path as the system writes it (backslashes on Windows).
+        QCOMPARE(textOf(p.readAllStandardError()),
+                 QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「%1」に保存できません: %2｡\n").arg(QDir::toNativeSeparators(target), reason));
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(p.readAllStandardOutput(), QByteArray());
         if (!stdoutFile.isEmpty())
@@ -257,9 +270,11 @@ private slots:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readAll(), data);
         QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("link.png"))).isSymLink());
-        for (const char *special : {"fifo", "socket"})
-            QVERIFY2(!QFileInfo(folder.filePath(QLatin1String(special))).isFile(), special);
+        if (unix) {
+            QVERIFY(QFileInfo(folder.filePath(QStringLiteral("link.png"))).isSymLink());
+            for (const char *special : {"fifo", "socket"})
+                QVERIFY2(!QFileInfo(folder.filePath(QLatin1String(special))).isFile(), special);
+        }
         if (target == QLatin1String("null"))
             QVERIFY(!QFileInfo(folder.filePath(target)).isFile());
     }
@@ -426,7 +441,7 @@ private slots:
             args << "--diagram" << png;
         p.start(QStringLiteral(TAVO_FORECAST_BIN), args << csv);
         QVERIFY(p.waitForFinished(60000));
-        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString err = textOf(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(err.endsWith(message.contains("%1") ? message.arg(png) : message), qPrintable(err));
         QCOMPARE(p.exitCode(), 1);
@@ -451,7 +466,7 @@ private slots:
         p.setWorkingDirectory(folder.path());
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "Data.CSV", "data.csv"});
         QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+        QCOMPARE(textOf(p.readAllStandardError()),
                  QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「Data.CSV」に保存できません: "
                                 "読み込む CSV ﾌｧｲﾙ「data.csv」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)｡\n"));
         QCOMPARE(p.exitCode(), 1);
@@ -509,7 +524,7 @@ private slots:
 #endif
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {big});
         QVERIFY(p.waitForFinished(60000));
-        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString err = textOf(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(err.contains(QStringLiteral("tavo-forecast: ﾒﾓﾘが足りません｡処理を中止しました｡\n")), qPrintable(err));
         QCOMPARE(p.exitCode(), 1);
@@ -525,7 +540,7 @@ private slots:
         QCOMPARE(p.readAllStandardOutput().count('\n'), 366);
         p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--help"});
         QVERIFY(p.waitForFinished(60000));
-        const QString help = QString::fromUtf8(p.readAllStandardOutput());
+        const QString help = textOf(p.readAllStandardOutput());
         QVERIFY(help.contains(QStringLiteral("--diagram")) && help.contains(QStringLiteral("使い方")));
         // The training check's figures and when it warns, in both languages.
         QVERIFY(help.contains(QStringLiteral("2015/01/01からの予想と平年値の差: 3.47℃(366日)､記録のない月: なし")));

@@ -1,5 +1,6 @@
 #include "forecast/ForecastCsv.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <vector>
@@ -38,17 +39,19 @@ private slots:
         };
         const QByteArray csv = forecastCsv(forecast, springOnly(), QStringLiteral("/home/aoi/data.csv"), QDate(2024, 8, 15));
         const QByteArray expected = bom()
-            + QStringLiteral("元データ,/home/aoi/data.csv,学習日,2024/08/15\r\n"
+            + QStringLiteral("元データ,%1,学習日,2024/08/15\r\n"
                              "日付,予想最高気温(℃),平年値(℃),平年の下限(℃),平年の上限(℃)\r\n"
                              "2024/02/28,12.3,20.0,20.0,20.0\r\n"
                              "2024/02/29,0.0,20.0,20.0,20.0\r\n"
                              "2024/03/01,10.0,20.0,20.0,20.0\r\n"
                              "2024/09/01,-12.1,,,\r\n")
+                  .arg(QDir::toNativeSeparators(QStringLiteral("/home/aoi/data.csv")))
                   .toUtf8();
         QCOMPARE(csv, expected);
     }
 
-    // Excel's reading: a BOM first, and the source's name as one field.
+    // Excel's reading: a BOM first, and the source's name as one field,
+    // written as the system writes paths (backslashes on Windows).
     void sourceField_data()
     {
         QTest::addColumn<QString>("source");
@@ -66,7 +69,8 @@ private slots:
         const QByteArray csv = forecastCsv(forecast, DailyNormals(), source, QDate(2024, 12, 31));
         QVERIFY(csv.startsWith(bom()));
         const QString text = QString::fromUtf8(csv.mid(3));
-        QCOMPARE(text.section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("元データ,%1,学習日,2024/12/31").arg(field));
+        QCOMPARE(text.section(QStringLiteral("\r\n"), 0, 0),
+                 QStringLiteral("元データ,%1,学習日,2024/12/31").arg(QDir::toNativeSeparators(field)));
         QCOMPARE(text.section(QStringLiteral("\r\n"), 2), QStringLiteral("2025/01/01,5.0,,,\r\n"));
     }
 

@@ -251,7 +251,7 @@ class TestImportFaults : public QObject {
         if (QTest::currentTestFailed())
             return;
         for (const QString &f : fragments)
-            QVERIFY2(error.contains(f), qPrintable(QStringLiteral("「%1」 not in: %2").arg(f, error)));
+            QVERIFY2(error.contains(f), qUtf8Printable(QStringLiteral("「%1」 not in: %2").arg(f, error)));
     }
 
     void verifyUnchanged()
@@ -465,6 +465,8 @@ private slots:
                 QVERIFY(QFile::link(QStringLiteral("/dev/zero"), target));
             break;
         case FileKind::LinkToFile:
+            if (!conditions::supports(conditions::Condition::SymbolicLinks))
+                QSKIP("QFile::link makes a shortcut (.lnk) here, which the system does not follow");
             QVERIFY(QFile::link(QStringLiteral(TAVO_SAMPLE_DIR "/jma-daily-max-separate.csv"), target));
             break;
         case FileKind::LinkLoop:
@@ -473,9 +475,13 @@ private slots:
             QVERIFY(QFile::link(target, target));
             break;
         case FileKind::NameTooLong:
+            if (!conditions::supports(conditions::Condition::NamesTooLong))
+                QSKIP("no \"name too long\" here: Windows reports it as an invalid name, Wine as a missing file");
             target = dir.filePath(QString(300, QLatin1Char('a')) + QStringLiteral(".csv"));
             break;
         case FileKind::Unreadable:
+            if (!conditions::supports(conditions::Condition::ReadPermission))
+                QSKIP("QFile::setPermissions cannot take the right to read away here");
             writeTestFile(target, kHeader + goodLines(3));
             QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
             // Others may pass through the folder, but not read the file.
@@ -512,7 +518,7 @@ private slots:
             QCOMPARE(tableRows(*dm).last(), QStringLiteral("5|2024|7|5|355|<null>"));
             return;
         }
-        verifyRefused(error, fragments << target);
+        verifyRefused(error, fragments << QDir::toNativeSeparators(target));
     }
 
     // Every error that opening and reading a file can give reads in
@@ -615,7 +621,7 @@ private slots:
             error = e.message();
         }
         QVERIFY2(error.size() < 500, "the message is too long for a message box");
-        verifyRefused(error, fragments << path());
+        verifyRefused(error, fragments << QDir::toNativeSeparators(path()));
     }
 };
 

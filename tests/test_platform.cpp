@@ -7,7 +7,9 @@
 #include "system/SystemConditions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,6 +199,47 @@ private slots:
             QCOMPARE(contentOf(dir.filePath(taken)), QByteArray("old\r\n"));
             QCOMPARE(contentOf(dir.filePath(QStringLiteral("download.part"))), QByteArray("new\r\n"));
         }
+    }
+
+    // A file another program holds open without sharing deletion, as Excel
+    // holds a CSV: the replace fails as a file in use, which the boxes
+    // explain by naming the holder, and both files stay as they were.
+    void replacingAnOpenFile()
+    {
+        QTemporaryDir dir;
+        const QString target = QDir(dir.path()).filePath(QStringLiteral("data.csv"));
+        const QString part = QDir(dir.path()).filePath(QStringLiteral("data.csv.part"));
+        writeTestFile(target, "old\r\n");
+        writeTestFile(part, "new\r\n");
+        QFile holder(target);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        const std::error_code held = platform::replaceFile(part, target);
+        if (!conditions::supports(Condition::OpenFilesStayPut)) {
+            QVERIFY2(!held, held.message().c_str());
+            QCOMPARE(contentOf(target), QByteArray("new\r\n"));
+            return;
+        }
+        QVERIFY(held);
+        QVERIFY2(platform::heldByAnotherProgram(held), qPrintable(platform::systemErrorText(held)));
+        QCOMPARE(contentOf(target), QByteArray("old\r\n"));
+        QCOMPARE(contentOf(part), QByteArray("new\r\n"));
+        holder.close();
+        const std::error_code freed = platform::replaceFile(part, target);
+        QVERIFY2(!freed, freed.message().c_str());
+        QCOMPARE(contentOf(target), QByteArray("new\r\n"));
+        QVERIFY(!QFileInfo::exists(part));
+    }
+
+    // An error without a Japanese text of its own still reads as one
+    // sentence: the system's words in brackets, without the line break
+    // Windows ends them with. 1359 is Windows' "internal error", which no
+    // system maps to a portable condition.
+    void unknownSystemErrors()
+    {
+        const QString text = platform::systemErrorText(std::error_code(1359, std::system_category()));
+        QVERIFY2(text.startsWith(QStringLiteral("ｼｽﾃﾑのｴﾗｰ 1359(")), qUtf8Printable(text));
+        QVERIFY2(text.endsWith(QLatin1Char(')')) && !text.at(text.size() - 2).isSpace(), qUtf8Printable(text));
+        QVERIFY2(!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')), qUtf8Printable(text));
     }
 
     void processRunning()

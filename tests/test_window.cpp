@@ -22,6 +22,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -211,6 +213,16 @@ int lightPixels(const QImage &picture, const QRect &within)
     return n;
 }
 
+// The user's own browser, as Qt's handler of web addresses sees it: what a
+// build without the web engine hands over.
+class UsersBrowser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
 } // namespace
 
 class TestWindow : public QObject {
@@ -224,6 +236,7 @@ class TestWindow : public QObject {
     QStringList messages;
     QStringList errors;
     std::function<void(const QString &)> onMessage;
+    UsersBrowser usersBrowser;
 
     void writeData(const QByteArray &content) { writeTestFile(dir.filePath(QStringLiteral("data.csv")), content); }
 
@@ -272,8 +285,16 @@ private slots:
         // As the program starts.
         QApplication::setFont(windowFont());
         QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK")));
+        // Nothing leaves the test for a real browser.
+        for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https")})
+            QDesktopServices::setUrlHandler(scheme, &usersBrowser, "open");
     }
-    void cleanupTestCase() { workingDir.reset(); }
+    void cleanupTestCase()
+    {
+        for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https")})
+            QDesktopServices::unsetUrlHandler(scheme);
+        workingDir.reset();
+    }
 
     void init()
     {
@@ -507,7 +528,9 @@ private slots:
         QTest::newRow("学習 first") << QStringList{"a02lnb"} << QStringList{"ﾃﾞｰﾀの読込をお願いします｡"};
         // Without the engine's module the address is checked and then the
         // module looked for: the error names the module, not the address.
-        QTest::newRow("ﾃﾞｰﾀ取得") << QStringList{"a01rdb"} << QStringList{noModule};
+        // Built without the engine, the user's own browser opens it.
+        QTest::newRow("ﾃﾞｰﾀ取得") << QStringList{"a01rdb"}
+                                  << (TAVO_WEB_ENGINE ? QStringList{noModule} : QStringList());
         QTest::newRow("気温予測") << QStringList{"a03ysB"} << QStringList();
     }
     void clicksBeforeTheFirstPaint()
@@ -1023,6 +1046,9 @@ private slots:
     }
     void brokenBrowserModule()
     {
+#if !TAVO_WEB_ENGINE
+        QSKIP("built without the web engine: there is no module to load");
+#else
         QFETCH(QString, content);
         QFETCH(QString, message);
         QTemporaryDir moduleDir;
@@ -1053,6 +1079,37 @@ private slots:
         QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
         QVERIFY(WindowTestAccess::network(*form));
         QCOMPARE(form->Series1->count(), 366);
+#endif
+    }
+
+    // Built without the web engine (MinGW on Windows), the tab says in two
+    // lines what to do, and ﾃﾞｰﾀ取得 hands the address to the user's own
+    // browser, but for one that would start another program.
+    void dataButtonOpensTheUsersBrowser()
+    {
+        if (TAVO_WEB_ENGINE)
+            QSKIP("built with the web engine: the page opens in the program's own tab (test_browser)");
+        form->FormActivate();
+        const auto *note = form->b01wbrow->findChild<QLabel *>(QStringLiteral("systemBrowserNote"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), QStringLiteral("「ﾃﾞｰﾀ取得」で､気象庁のﾀﾞｳﾝﾛｰﾄﾞﾍﾟｰｼﾞをお使いのﾌﾞﾗｳｻﾞで開きます｡\n"
+                                              "ﾀﾞｳﾝﾛｰﾄﾞした CSV は「data.csv」としてﾌｫﾙﾀﾞ「%1」に保存するか､"
+                                              "このｳｨﾝﾄﾞｳにﾄﾞﾛｯﾌﾟしてください｡")
+                                   .arg(QDir::toNativeSeparators(dir.path())));
+        usersBrowser.opened.clear();
+        form->b02nvE->setText(QStringLiteral("https://www.data.jma.go.jp/risk/obsdl/index.php"));
+        form->a01rdb->click();
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(usersBrowser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.data.jma.go.jp/risk/obsdl/index.php"))});
+        QCOMPARE(form->pc->currentWidget(), form->bts);
+
+        form->pc->setCurrentWidget(form->ats);
+        form->b02nvE->setText(QStringLiteral("file:///C:/Windows/notepad.exe"));
+        form->a01rdb->click();
+        QCOMPARE(errors, QStringList{QStringLiteral("ｱﾄﾞﾚｽ「file:///C:/Windows/notepad.exe」はお使いのﾌﾞﾗｳｻﾞで開けません｡"
+                                                    "開けるのは http: と https: のｱﾄﾞﾚｽです｡")});
+        QCOMPARE(usersBrowser.opened.size(), 1);
+        QCOMPARE(form->pc->currentWidget(), form->ats);
     }
 
     void secondTrainingReleasesTheFirstNetworkFirst()
@@ -1226,8 +1283,21 @@ private slots:
     void gridIsReadOnlyWithItsWidths()
     {
         const QFontMetrics fm(windowFont());
-        const auto width = [&fm](int digits, const QString &title) {
-            return std::max(digits * fm.horizontalAdvance(QLatin1Char('0')), fm.horizontalAdvance(title)) + 4;
+        // What Qt's style needs to show a text whole in a cell of the grid.
+        const auto needs = [this](const QString &text) {
+            QStyleOptionViewItem option;
+            option.initFrom(form->cdg);
+            option.font = form->cdg->font();
+            option.features = QStyleOptionViewItem::HasDisplay;
+            option.text = text;
+            option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+            return form->cdg->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), form->cdg).width();
+        };
+        // The width of "0" times the digits, plus 4, or the title's; never
+        // less than the digits need (with whole-pixel digits they need more).
+        const auto width = [&fm, &needs](int digits, const QString &title) {
+            return std::max(std::max(digits * fm.horizontalAdvance(QLatin1Char('0')), fm.horizontalAdvance(title)) + 4,
+                            needs(QString(digits, QLatin1Char('0'))));
         };
         // The cells' widths; each column also holds the grid line beside its cells.
         const QList<int> widths{width(5, "CNT"), width(5, "年"),       width(3, "月"),
@@ -1241,15 +1311,9 @@ private slots:
         for (int col = 0; col < widths.size(); ++col)
             QCOMPARE(form->cdg->visualRect(form->cdg->model()->index(0, col)).width(), widths[col]);
         // A count of five digits (10,000 days and more) shows whole, not "10…".
-        QStyleOptionViewItem five;
-        five.initFrom(form->cdg);
-        five.font = form->cdg->font();
-        five.features = QStyleOptionViewItem::HasDisplay;
-        five.text = QStringLiteral("36525");
-        five.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-        const int needed =
-            form->cdg->style()->sizeFromContents(QStyle::CT_ItemViewItem, &five, QSize(), form->cdg).width();
-        QVERIFY2(needed <= widths[0], qPrintable(QStringLiteral("five digits need %1 px").arg(needed)));
+        const int needed = needs(QStringLiteral("36525"));
+        QVERIFY2(needed <= form->cdg->visualRect(form->cdg->model()->index(0, 0)).width(),
+                 qPrintable(QStringLiteral("five digits need %1 px").arg(needed)));
         const QModelIndex cell = form->cdg->model()->index(0, 4);
         QVERIFY(!(form->cdg->model()->flags(cell) & Qt::ItemIsEditable));
         QCOMPARE(Qt::Alignment(form->cdg->model()->data(cell, Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask,
@@ -1451,8 +1515,12 @@ private slots:
             return QModelIndex();
         };
         QTRY_VERIFY(shownRow().isValid());
-        QTRY_COMPARE(shownRow().siblingAtColumn(2).data().toString(), QStringLiteral("CSV ドキュメント"));
         QCOMPARE(shownRow().siblingAtColumn(3).data().toString(), QStringLiteral("2024/08/15 9:30"));
+        // The type's name comes from the system's MIME database; Qt's own,
+        // which Windows builds carry, has no Japanese names.
+        if (QMimeDatabase().mimeTypeForName(QStringLiteral("text/csv")).comment() == QLatin1String("CSV document"))
+            QSKIP("the MIME database here names file types in English only (Qt's own, on Windows)");
+        QTRY_COMPARE(shownRow().siblingAtColumn(2).data().toString(), QStringLiteral("CSV ドキュメント"));
     }
 
     // Labelled ticks for a temperature axis, worked out by hand.
@@ -1551,11 +1619,12 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("said"); // how the error box begins
-        QTest::newRow("Return") << int(Qt::Key_Return) << "https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"
-                                << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡";
-        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << "http://127.0.0.1:8765/obsdl.html"
-                                             << "ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡";
+        QTest::addColumn<QString>("said"); // how the error box begins; empty: opened without a word
+        // Built without the engine, the user's own browser opens the page.
+        const QString noModule = TAVO_WEB_ENGINE ? QStringLiteral("ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡")
+                                                 : QString();
+        QTest::newRow("Return") << int(Qt::Key_Return) << "https://www.data.jma.go.jp/gmd/risk/obsdl/index.php" << noModule;
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << "http://127.0.0.1:8765/obsdl.html" << noModule;
         QTest::newRow("an address the browser refuses") << int(Qt::Key_Return) << "foo:bar" << "ｱﾄﾞﾚｽ「foo:bar」は開けません｡";
     }
     void enterOpensTheAddress()
@@ -1566,6 +1635,7 @@ private slots:
         QTemporaryDir noModule;
         BrowserHost::setModuleDirectory(noModule.path());
         const auto restore = qScopeGuard([] { BrowserHost::setModuleDirectory({}); });
+        usersBrowser.opened.clear();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTRY_VERIFY(form->a00P->caption().isEmpty());
@@ -1573,8 +1643,14 @@ private slots:
         form->b02nvE->setFocus();
         form->b02nvE->setText(address);
         QTest::keyClick(form->windowHandle(), Qt::Key(key));
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(said), qPrintable(errors[0]));
+        if (said.isEmpty()) {
+            QCOMPARE(errors, QStringList());
+            QCOMPARE(usersBrowser.opened, QList<QUrl>{QUrl(address)});
+        } else {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].startsWith(said), qPrintable(errors[0]));
+            QVERIFY(usersBrowser.opened.isEmpty());
+        }
         QCOMPARE(form->b02nvE->text(), address);
         QVERIFY(messages.isEmpty());
     }

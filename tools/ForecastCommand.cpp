@@ -7,6 +7,7 @@
 #include "common/TavoError.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileDevice>
 
 #include <exception>
@@ -145,7 +146,7 @@ QString diagramTargetProblem(const QString &path, const QString &csv, const QTex
 void checkDiagramTarget(const QString &path, const QString &csv, const QTextStream &out)
 {
     if (const QString problem = diagramTargetProblem(path, csv, out); !problem.isEmpty())
-        throw TavoError(QStringLiteral("図をﾌｧｲﾙ「%1」に保存できません: %2｡").arg(path, problem));
+        throw TavoError(QStringLiteral("図をﾌｧｲﾙ「%1」に保存できません: %2｡").arg(QDir::toNativeSeparators(path), problem));
 }
 
 // The drawing as a PNG, written whole or not at all. The target is looked

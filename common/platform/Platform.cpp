@@ -175,7 +175,9 @@ QString systemErrorText(const std::error_code &error)
     if (QString text = internal::systemOnlyErrorText(error); !text.isEmpty())
         return text;
     // Anything else still says something in Japanese, with the system's words.
-    return QStringLiteral("ｼｽﾃﾑのｴﾗｰ %1(%2)").arg(error.value()).arg(QString::fromLocal8Bit(error.message()));
+    // Windows ends its messages with a line break, which must not stand
+    // inside the brackets.
+    return QStringLiteral("ｼｽﾃﾑのｴﾗｰ %1(%2)").arg(error.value()).arg(QString::fromLocal8Bit(error.message()).trimmed());
 }
 
 } // namespace platform

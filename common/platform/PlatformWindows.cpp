@@ -81,7 +81,12 @@ std::error_code replaceFile(const QString &from, const QString &to)
     const DWORD replaceError = ::GetLastError();
     if (replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
         ::MoveFileExW(wide(backup), wide(target), MOVEFILE_WRITE_THROUGH);
-    // What the user is told is why the target could not be replaced.
+    // What the user is told is why the target could not be replaced. A
+    // holder that shares no deletion (Excel) shows as "access denied" to
+    // MoveFileExW and as the sharing violation it is to ReplaceFileW.
+    if (replaceError == ERROR_SHARING_VIOLATION || replaceError == ERROR_LOCK_VIOLATION
+        || replaceError == ERROR_USER_MAPPED_FILE)
+        return {static_cast<int>(replaceError), std::system_category()};
     return {static_cast<int>(moveError), std::system_category()};
 }
 

@@ -20,7 +20,7 @@ progress_of() {
   line=$(tail -c 65536 "$1" 2>/dev/null | tr '\r' '\n' | grep -aoE '^\[[0-9]+/[0-9]+\]' | tail -n 1 || true)
   [[ -n $line ]] || line=$(tail -c 65536 "$1" 2>/dev/null | tr '\r' '\n' | grep -aoE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]+' | tail -n 1 | sed 's/^ *//' || true)
   [[ -n $line ]] || line=$(tail -n 1 "$1" 2>/dev/null | cut -c 1-100 || true)
-  echo "$line"
+  echo "${line:-working}"
 }
 
 # run_logged LABEL LOG COMMAND...: runs COMMAND with its output in LOG and

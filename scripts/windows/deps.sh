@@ -129,4 +129,8 @@ step_deps() {
     return 1
   fi
   build_sqlite && build_fann && build_qtbase && build_qtcharts
+  # Qt's own Japanese texts (its dialogs), where Qt looks for them: the same
+  # file on every system, from Debian's package of Qt's translations.
+  mkdir -p "$qt_prefix/translations"
+  cp /usr/share/qt6/translations/qtbase_ja.qm "$qt_prefix/translations/"
 }

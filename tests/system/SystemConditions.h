@@ -36,6 +36,15 @@ enum class Condition {
     // Names such as NUL or CON.csv open one of the system's devices in
     // every folder (Windows).
     WindowsDeviceNames,
+    // A name longer than the file system allows (255 characters) fails as
+    // too long (Unix; Windows calls it an invalid name, Wine a missing file).
+    NamesTooLong,
+    // QFile::setPermissions can take the right to read a file away (Unix;
+    // Windows keeps its rights in access lists that Qt does not set).
+    ReadPermission,
+    // A file that a program holds open without sharing deletion (as QFile
+    // opens it there, and Excel) cannot be replaced or removed (Windows).
+    OpenFilesStayPut,
     // limitFileSize: a child process that writes past a size limit gets an
     // error (EFBIG) or is ended, as after a shell's ulimit -f.
     FileSizeLimit,
@@ -133,11 +142,11 @@ private:
 };
 
 // A folder whose file system ignores case in names, as the folders of
-// Windows and macOS do: a small exFAT file system, made and mounted for as
-// long as the object lives.
+// Windows and macOS do: on Linux a small exFAT file system, made and mounted
+// for as long as the object lives; on Windows a temporary folder.
 class CaseBlindFolder {
 public:
-    // Needs root, a loop device and exFAT's tools (scripts/setup test).
+    // On Linux it needs root, a loop device and exFAT's tools (scripts/setup test).
     CaseBlindFolder();
     // Given the moment a program may take to let go of its files there, as
     // SmallFileSystem is.

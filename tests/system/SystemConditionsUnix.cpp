@@ -79,6 +79,8 @@ bool supports(Condition condition)
     case Condition::Fifo:
     case Condition::LocalSocket:
     case Condition::SymbolicLinks:
+    case Condition::ReadPermission:
+    case Condition::NamesTooLong:
         return true;
     case Condition::DeviceNode:
     case Condition::DeviceFiles:
@@ -92,6 +94,7 @@ bool supports(Condition condition)
         return false;
 #endif
     case Condition::WindowsDeviceNames:
+    case Condition::OpenFilesStayPut:
         return false;
     }
     return false;

@@ -1,7 +1,6 @@
-// The tests' system conditions on Windows (SystemConditions.h): none of
-// them is made here, so the tests that need one skip. Only the device names
-// are Windows' own. (Its folders ignore case already, but the test's own
-// exFAT folder is not made here either.)
+// The tests' system conditions on Windows (SystemConditions.h): most are
+// Unix's, and the tests that need one skip. Windows' own: its device names,
+// files held open, and folders that ignore case.
 
 #include "SystemConditions.h"
 
@@ -21,7 +20,10 @@ QByteArray shiftJis(const QString &text)
     return bytes;
 }
 
-bool supports(Condition condition) { return condition == Condition::WindowsDeviceNames; }
+bool supports(Condition condition)
+{
+    return condition == Condition::WindowsDeviceNames || condition == Condition::OpenFilesStayPut;
+}
 
 bool makeFifo(const QString &) { return false; }
 
@@ -45,7 +47,12 @@ SmallFileSystem::SmallFileSystem(const QString &, qint64) {}
 
 SmallFileSystem::~SmallFileSystem() = default;
 
-CaseBlindFolder::CaseBlindFolder() = default;
+// Windows' own folders ignore case: a temporary one serves.
+CaseBlindFolder::CaseBlindFolder()
+{
+    if (FScratch.isValid())
+        FMount = FScratch.path();
+}
 
 CaseBlindFolder::~CaseBlindFolder() = default;
 
