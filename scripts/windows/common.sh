@@ -59,3 +59,15 @@ ensure_wine_prefix() {
   [[ -f ${WINEPREFIX:-$cache/wineprefix}/system.reg ]] && return 0
   run_logged "making Wine's prefix" "$logs/wineboot.log" "$wine_run" wineboot -i
 }
+
+# Waits until Wine's server has ended (it stays a few seconds after its last
+# program, longer than "wineserver -w" waits): a program started meanwhile
+# joins that server, and with it the display it was started with, or none.
+wine_settle() {
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
+  local i
+  for i in $(seq 60); do
+    pgrep -x wineserver64 >/dev/null || return 0
+    sleep 0.5
+  done
+}

@@ -12,15 +12,18 @@
 windows_path() { echo "Z:${1//\//\\}"; }
 
 # forecast_case FOLDER CSV SUMMARY: runs tavo-forecast.exe in FOLDER on CSV
-# (empty: the default data.csv) and checks its output.
+# (empty: the folder's data.csv, the default) and checks its output. Each
+# case has a folder of its own: Wine may hold the last one's files a moment.
 forecast_case() {
   local folder=$1 csv=$2 summary=$3 exe
   exe=$(windows_path "$build/program/app/tavo-forecast.exe")
-  local command="cd /d $(windows_path "$folder") && \"$exe\" --from 2016-01-01 --seed 1"
-  [[ -z $csv ]] || command+=" \"$(windows_path "$csv")\""
-  command+=" > out.csv 2> err.txt"
+  # One word an argument: Wine quotes those with blanks as cmd expects, and
+  # would escape quotes of our own in a way cmd does not read.
+  local command=(cmd /c cd /d "$(windows_path "$folder")" "&&" "$exe" --from 2016-01-01 --seed 1)
+  [[ -z $csv ]] || command+=("$(windows_path "$csv")")
+  command+=(">" out.csv "2>" err.txt)
   local status=0
-  (cd "$folder" && "$wine_run" cmd /c "$command") || status=$?
+  (cd "$folder" && "$wine_run" "${command[@]}") || status=$?
   local name=${csv##*/}
   name=${name:-data.csv}
   local lines first last
@@ -36,15 +39,16 @@ forecast_case() {
 
 step_forecast() {
   ensure_wine_prefix
-  local fixtures="$root/tests/fixtures" folder status=0
-  folder=$(mktemp -d "${TMPDIR:-/tmp}/tavo-forecast.XXXXXX")
-  forecast_case "$folder" "$fixtures/real-seattle-2012-2015.csv" \
+  local fixtures="$root/tests/fixtures" work status=0
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tavo-forecast.XXXXXX")
+  mkdir "$work/seattle" "$work/newyork" "$work/agency"
+  forecast_case "$work/seattle" "$fixtures/real-seattle-2012-2015.csv" \
     "1461 records, highest 35.6 °C, lowest -1.6 °C, from 2012-01-01 to 2015-12-31" || status=1
-  forecast_case "$folder" "$fixtures/real-newyork-2012-2015.csv" \
+  forecast_case "$work/newyork" "$fixtures/real-newyork-2012-2015.csv" \
     "1461 records, highest 37.8 °C, lowest -7.7 °C, from 2012-01-01 to 2015-12-31" || status=1
-  cp "$fixtures/jma-daily-max-combined.csv" "$folder/data.csv"
-  forecast_case "$folder" "" \
+  cp "$fixtures/jma-daily-max-combined.csv" "$work/agency/data.csv"
+  forecast_case "$work/agency" "" \
     "731 records, highest 37.3 °C, lowest 1.7 °C, from 2024-01-01 to 2025-12-31" || status=1
-  rm -rf "$folder"
+  rm -rf "$work"
   return "$status"
 }

@@ -89,26 +89,24 @@ check_installer() {
 
   local started=$SECONDS
   "$wine_run" "$setup" /S
-  /usr/lib/wine/wineserver -w
+  local took=$((SECONDS - started))
+  wine_settle
   [[ -f $installed/tavo.exe && -f $installed/uninstall.exe ]] || { say "  the installer put no tavo.exe into $installed"; return 1; }
   [[ -f $shortcut ]] || { say "  no Start menu entry $shortcut"; return 1; }
   "$wine_run" reg query "$key" /v DisplayName >/dev/null || { say "  no uninstall entry $key"; return 1; }
-  say "  installed silently in $((SECONDS - started)) s: $(du -sh "$installed" | cut -f1) in $installed, Start menu entry, uninstall entry"
+  say "  installed silently in $took s: $(du -sh "$installed" | cut -f1) in $installed, Start menu entry, uninstall entry"
 
   local folder status=0
   folder=$(mktemp -d "${TMPDIR:-/tmp}/tavo-installed.XXXXXX")
-  TAVO_WINE_BARE=1 paint_program "$installed/tavo.exe" "$folder" "" >"$logs/installed-paint.log" 2>&1 || status=$?
+  TAVO_WINE_BARE=1 run_logged "the installed tavo.exe on Xvfb" "$logs/installed-paint.log" \
+    paint_program "$installed/tavo.exe" "$folder" "" || status=$?
   rm -rf "$folder"
-  if ((status != 0)); then
-    say "  the installed tavo.exe did not reach its first paint; the end of $logs/installed-paint.log:"
-    tail -n 20 "$logs/installed-paint.log" | sed 's/^/    /'
-    return 1
-  fi
+  ((status == 0)) || return 1
   say "  the installed tavo.exe reached its first paint (only its own folder's DLLs)"
 
   "$wine_run" "$installed/uninstall.exe" /S
-  # The uninstaller runs from a copy of itself: wait for every Wine process.
-  /usr/lib/wine/wineserver -w
+  # The uninstaller goes on in a copy of itself.
+  wine_settle
   local left=()
   [[ -e $installed ]] && left+=("$installed: $(find "$installed" | head -n 5 | tr '\n' ' ')")
   [[ -e $shortcut ]] && left+=("$shortcut")

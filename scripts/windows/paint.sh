@@ -5,11 +5,15 @@
 
 screenshot="$root/docs/tab-forecast-windows.png"
 
-# paint_program EXE FOLDER: EXE started in FOLDER (its data.csv folder) on a
-# new Xvfb display: first to its first paint and out, then again for the
-# screenshot.
+# paint_program EXE FOLDER [SHOT]: EXE started in FOLDER (its data.csv
+# folder) on a new Xvfb display, to its first paint and out; with SHOT again,
+# for a screenshot into SHOT. Nothing on its standard input: Wine waits for
+# a terminal's.
 paint_program() {
   local exe=$1 folder=$2 shot=${3:-}
+  # A server of Wine's that is still up from a program without a display
+  # would take this one's windows too.
+  wine_settle
   xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     set -euo pipefail
     wine_run=$1 exe=$2 folder=$3 shot=$4
@@ -27,10 +31,10 @@ paint_program() {
     [[ -n $id ]] || { echo "no window named tavoF"; kill $pid; exit 1; }
     # The set-up behind the first frame, and Wine putting it on the screen.
     sleep 4
-    import -window "$id" "$shot"
+    import -window "$id" "png:$shot"
     "$wine_run" taskkill /f /im "$(basename "$exe")" >/dev/null 2>&1 || kill $pid
     wait $pid || true
-  ' paint "$wine_run" "$exe" "$folder" "$shot"
+  ' paint "$wine_run" "$exe" "$folder" "$shot" </dev/null
 }
 
 step_paint() {
