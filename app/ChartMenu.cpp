@@ -1,4 +1,5 @@
 #include "app/ChartMenu.h"
+#include "app/Dialogs.h"
 #include "browser/SaveDialog.h"
 #include "common/TavoError.h"
 #include "forecast/ForecastCsv.h"
@@ -8,6 +9,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -137,12 +139,13 @@ QString TChartMenu::askPath(const QString &proposedName, const QString &filter, 
     return askSavePath(createSaveDialog(FChart, proposed, filter, suffix));
 }
 
-void TChartMenu::checkTarget(const QString &path, const QString &what) const
+bool TChartMenu::checkTarget(const QString &path, const QString &what) const
 {
     QList<KeptFile> kept = FKept ? FKept() : QList<KeptFile>();
     kept.append({FForecast->source, QStringLiteral("予想の元ﾃﾞｰﾀ")});
     if (const QString problem = writeTargetProblem(path, kept); !problem.isEmpty())
         throw TavoError(QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡").arg(what, QDir::toNativeSeparators(path), problem));
+    return !QFileInfo::exists(path) || dialogs::ask(replaceQuestion(path));
 }
 
 void TChartMenu::savePicture()
@@ -153,7 +156,8 @@ void TChartMenu::savePicture()
     const QString path = askPath(name, QStringLiteral("PNG 画像 (*.png);;すべてのﾌｧｲﾙ (*)"), QStringLiteral("png"));
     if (path.isEmpty())
         return;
-    checkTarget(path, kPictureWhat);
+    if (!checkTarget(path, kPictureWhat))
+        return;
     const QImage image = picture();
     writeFileWhole(path, kPictureWhat, [&image](QIODevice &file) { return image.save(&file, "PNG"); });
 }
@@ -166,7 +170,8 @@ void TChartMenu::saveCsv()
     const QString path = askPath(name, QStringLiteral("CSV ﾌｧｲﾙ (*.csv);;すべてのﾌｧｲﾙ (*)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
-    checkTarget(path, kCsvWhat);
+    if (!checkTarget(path, kCsvWhat))
+        return;
     const QByteArray bytes = forecastCsv(FForecast->points, FForecast->normals, FForecast->source, FForecast->trainedOn);
     writeFileWhole(path, kCsvWhat, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); });
 }

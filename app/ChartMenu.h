@@ -69,8 +69,9 @@ private:
     void saveCsv();
     // Asks for a file name; empty when the user cancels.
     QString askPath(const QString &proposedName, const QString &filter, const QString &suffix) const;
-    // Refuses a target the write rule forbids, naming what was to be saved.
-    void checkTarget(const QString &path, const QString &what) const;
+    // Refuses a target the write rule forbids, naming what was to be saved;
+    // asks once before an existing file is replaced. Whether to go on.
+    bool checkTarget(const QString &path, const QString &what) const;
 
     QChartView *FChart;
     Run FRun;

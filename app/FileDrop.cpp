@@ -21,17 +21,28 @@ TFileDrop::TFileDrop(QWidget *window, Run run, std::function<void(const QString 
 {
     // The window's platform window exists from its first show on; watching
     // it, the drag is seen before any control (the address line, the web
-    // page) takes a file for text or a page to open.
+    // page) takes a file for text or a page to open. Qt makes that window
+    // anew when a control needs another kind of surface (the web engine's
+    // view does, on the first ﾃﾞｰﾀ取得): the new one is watched as well.
     window->installEventFilter(this);
+}
+
+void TFileDrop::watchPlatformWindow()
+{
+    QWindow *current = FWindow->windowHandle();
+    if (!current || current == FWatched)
+        return;
+    if (FWatched)
+        FWatched->removeEventFilter(this);
+    FWatched = current;
+    FWatched->installEventFilter(this);
 }
 
 bool TFileDrop::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FWindow) {
-        if (event->type() == QEvent::Show && !FWatched && FWindow->windowHandle()) {
-            FWatched = FWindow->windowHandle();
-            FWatched->installEventFilter(this);
-        }
+        if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
+            watchPlatformWindow();
         return false;
     }
     switch (event->type()) {
@@ -54,7 +65,7 @@ bool TFileDrop::handleDrag(QEvent *event)
     if (!data || !data->hasUrls())
         return false;
     QString path;
-    const QString refused = refusal(*data, &path);
+    const QString refused = refusal(*data, &path, event->type() == QEvent::Drop);
     if (event->type() != QEvent::Drop) {
         if (refused.isEmpty()) {
             drag->setDropAction(Qt::CopyAction);
@@ -87,9 +98,11 @@ bool TFileDrop::handleDrag(QEvent *event)
     return true;
 }
 
-QString TFileDrop::refusal(const QMimeData &data, QString *path)
+QString TFileDrop::refusal(const QMimeData &data, QString *path, bool dropped)
 {
     const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1 && !dropped)
+        return QStringLiteral("ﾌｧｲﾙは1つずつﾄﾞﾛｯﾌﾟしてください｡");
     if (urls.size() != 1)
         return QStringLiteral("ﾌｧｲﾙは1つずつﾄﾞﾛｯﾌﾟしてください(%1個がﾄﾞﾛｯﾌﾟされました)｡").arg(urls.size());
     const QUrl &url = urls.first();

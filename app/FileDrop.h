@@ -31,9 +31,12 @@ protected:
 
 private:
     bool handleDrag(QEvent *event);
+    // Watches the window's platform window, a new one in place of the last.
+    void watchPlatformWindow();
     // Why the dragged data cannot be imported, or an empty text, with the
-    // file's absolute path in path.
-    static QString refusal(const QMimeData &data, QString *path);
+    // file's absolute path in path. While it hovers the text says what to
+    // do; once dropped, also what came.
+    static QString refusal(const QMimeData &data, QString *path, bool dropped);
 
     QWidget *FWindow;
     QPointer<QWindow> FWatched;

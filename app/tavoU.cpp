@@ -7,6 +7,7 @@
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
 #include "common/Numbers.h"
+#include "common/SafeWrite.h"
 #include "common/platform/Platform.h"
 #include "common/TavoError.h"
 #include "data/CsvImport.h"
@@ -50,7 +51,7 @@ TtavoF *tavoF = nullptr;
 namespace {
 
 // The agency's page for downloading past observations.
-const QString kDownloadPage = QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php");
+const QString kDownloadPage = QStringLiteral("https://www.data.jma.go.jp/risk/obsdl/index.php");
 const QString kFirstActivation = QStringLiteral("a00P");
 const QString kDataFile = QStringLiteral("data.csv");
 const QColor kSeriesColour(68, 102, 163);
@@ -339,6 +340,8 @@ void TtavoF::buildBrowserTab()
     // Enter opens the address, as a browser's address line does.
     connect(b02nvE, &QLineEdit::returnPressed, this, [this] { runCommand(&TtavoF::a01rdbClick); });
     b01wbrow = new BrowserHost(bts);
+    // The one question before a download replaces a file: the window's box.
+    BrowserHost::setReplaceQuestion([](const QString &path) { return dialogs::ask(replaceQuestion(path)); });
     // data.csv is replaced only by a download that ﾃﾞｰﾀ読込 would read.
     b01wbrow->setDownloadCheck([](const QString &file, const QString &target) {
         if (isImportFile(target))

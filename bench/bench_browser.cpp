@@ -155,8 +155,11 @@ int main(int argc, char **argv)
 
         const std::filesystem::path dir = bench::makePrivateFolder("tavo-bench-browser-");
         PageServer server;
-        // The directory doubles as XDG_RUNTIME_DIR, as in the start-up rows.
-        const std::vector<std::string> common{"XDG_RUNTIME_DIR=" + dir.string()};
+        // The directory doubles as XDG_RUNTIME_DIR, as in the start-up rows,
+        // and holds the user's data folder: tavo keeps its browser's profile
+        // there, and the page-only program gets one of its own beside it.
+        const std::vector<std::string> common{"XDG_RUNTIME_DIR=" + dir.string(),
+                                              "XDG_DATA_HOME=" + (dir / "data").string()};
         std::vector<std::string> tavoEnv = common;
         tavoEnv.push_back("TAVO_BENCH_BROWSE=" + server.url());
 
@@ -165,7 +168,8 @@ int main(int argc, char **argv)
         const Run first = runOnce(server, {tavoPath}, tavoEnv, "click", dir);
         if (first.size.empty())
             throw std::runtime_error("tavo did not tell the size of its browser");
-        const std::vector<std::string> minimalArgv{minimalPath, server.url(), first.size};
+        const std::vector<std::string> minimalArgv{minimalPath, server.url(), first.size,
+                                                   (dir / "data" / "minimal_browser" / "browser").string()};
         runOnce(server, minimalArgv, common, "", dir);
 
         std::vector<double> oursTime, floorTime, oursPss, floorPss;

@@ -4,6 +4,7 @@
 #include "browser/BrowserViewFactory.h"
 #include "browser/SaveDialog.h"
 #include "common/Numbers.h"
+#include "common/SafeWrite.h"
 #include "common/platform/Platform.h"
 #include "common/TavoError.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -30,6 +32,12 @@ BrowserHost::SaveDialog &saveDialogSeam()
 {
     static BrowserHost::SaveDialog dialog;
     return dialog;
+}
+
+BrowserHost::ReplaceQuestion &replaceQuestionSeam()
+{
+    static BrowserHost::ReplaceQuestion question;
+    return question;
 }
 
 // An address typed without its scheme, such as "localhost:8765/obsdl.html"
@@ -185,6 +193,14 @@ BrowserHost::BrowserHost(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // What the browser says of itself for the whole run, above the strip.
+    FNotice = new QLabel(this);
+    FNotice->setObjectName(QStringLiteral("browserNotice"));
+    FNotice->setWordWrap(true);
+    FNotice->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(FNotice);
+    FNotice->hide();
+
     FStrip = new QWidget(this);
     auto *strip = new QHBoxLayout(FStrip);
     strip->setContentsMargins(4, 2, 4, 2);
@@ -225,7 +241,7 @@ void BrowserHost::navigate(const QString &address)
 void BrowserHost::placeView()
 {
     FView = makeBrowserView(this, makeHooks());
-    // Above the downloads' strip.
+    // Above the notice and the downloads' strip.
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, FView, 1);
     // A tab stop from now on, standing for the page (the engine makes the
     // page's widget later). A view of plain text takes the focus itself.
@@ -237,16 +253,17 @@ void BrowserHost::placeView()
 BrowserHooks BrowserHost::makeHooks()
 {
     return {
-        [this](const QString &proposedPath) {
-            const SaveDialog &dialog = saveDialogSeam();
-            return dialog ? dialog(this, proposedPath) : askSavePath(createSaveDialog(this, proposedPath));
-        },
+        [this](const QString &proposedPath) { return askDownloadTarget(proposedPath); },
         [this](const QString &file, const QString &target, const QString &mimeType) {
             return refusal(file, target, mimeType);
         },
         [this](const QList<DownloadStatus> &running) { showDownloads(running); },
         [this](const QString &path, bool ok, const QString &error) { emit downloadFinished(path, ok, error); },
         [this] { emit focusWidgetReplaced(); },
+        [this](const QString &text) {
+            FNotice->setText(text);
+            FNotice->show();
+        },
     };
 }
 
@@ -287,6 +304,34 @@ void BrowserHost::cancelDownloads()
 {
     if (FView)
         FView->cancelDownloads();
+}
+
+QString BrowserHost::askDownloadTarget(const QString &proposedPath)
+{
+    const SaveDialog &dialog = saveDialogSeam();
+    const QString path = dialog ? dialog(this, proposedPath) : askSavePath(createSaveDialog(this, proposedPath));
+    if (path.isEmpty())
+        return {};
+    if (const QString problem = writeTargetProblem(path, {}); !problem.isEmpty()) {
+        emit downloadFinished(path, false,
+                              QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙを「%1」に保存できません: %2｡")
+                                  .arg(QDir::toNativeSeparators(path), problem));
+        return {};
+    }
+    if (!QFileInfo::exists(path))
+        return path;
+    const ReplaceQuestion &question = replaceQuestionSeam();
+    const bool replace = question
+        ? question(path)
+        : QMessageBox::question(this, QString(), replaceQuestion(path), QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No)
+            == QMessageBox::Yes;
+    return replace ? path : QString();
+}
+
+void BrowserHost::setReplaceQuestion(ReplaceQuestion question)
+{
+    replaceQuestionSeam() = std::move(question);
 }
 
 void BrowserHost::setSaveDialog(SaveDialog dialog)

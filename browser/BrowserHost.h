@@ -19,7 +19,7 @@ struct DownloadStatus;
 // loads the web engine module and puts the web view inside it. It tells
 // nobody where the page goes; only downloads are reported. While downloads
 // run, a strip below the page shows how far they have come and offers to
-// cancel them.
+// cancel them; above it a line says when the browser keeps nothing this run.
 class BrowserHost : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +40,12 @@ public:
     // Replaces the dialog for every host (tests); an empty function restores
     // the default, the dialog of createSaveDialog() shown modally.
     static void setSaveDialog(SaveDialog dialog);
+    // Whether the existing file at path may be replaced by a download: the
+    // one question before it (the save dialog asks none). For every host;
+    // an empty function restores Qt's own question box. The window gives its
+    // own box; tests an answer.
+    using ReplaceQuestion = std::function<bool(const QString &path)>;
+    static void setReplaceQuestion(ReplaceQuestion question);
     // The default save dialog, not yet shown: Qt's own "名前を付けて保存"
     // dialog in proposedPath's folder with its file name filled in, adding
     // ".csv" to a name without a suffix. The caller owns it.
@@ -83,12 +89,17 @@ private:
     // Makes the view and puts it above the downloads' strip.
     void placeView();
     BrowserHooks makeHooks();
+    // Where the user saves a download: the save dialog, then the target's
+    // check (a refused one is said at once, without a question) and the one
+    // question before an existing file is replaced. Empty when refused.
+    QString askDownloadTarget(const QString &proposedPath);
     QString refusal(const QString &file, const QString &target, const QString &mimeType) const;
     void showDownloads(const QList<DownloadStatus> &running);
 
     BrowserView *FView = nullptr;
     DownloadCheck FCheck;
     bool FDownloading = false;
+    QLabel *FNotice;
     QWidget *FStrip;
     QLabel *FStatus;
     QProgressBar *FProgress;

@@ -40,6 +40,9 @@ struct BrowserHooks {
     // makes one for the first page and for every page of another site. Qt
     // puts it at the end of the window's focus chain.
     std::function<void()> focusWidgetReplaced;
+    // Something the user should know about the browser for as long as it
+    // runs (its profile keeps nothing this time, and why).
+    std::function<void(const QString &text)> notice;
 };
 
 // The web view as the host sees it: a child widget. Its focus proxy leads to

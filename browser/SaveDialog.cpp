@@ -43,6 +43,9 @@ QFileDialog *createSaveDialog(QWidget *parent, const QString &proposedPath, cons
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    // The caller checks the target first and then asks once
+    // (replaceQuestion): a target it refuses gets no question before.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
     // "data" becomes data.csv: a file named "data" beside an older data.csv
     // would leave ﾃﾞｰﾀ読込 reading the old one.
     dialog->setDefaultSuffix(suffix);

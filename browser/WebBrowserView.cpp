@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -211,6 +213,42 @@ QString keptText(const QString &target, const std::error_code &error, const QStr
     return text;
 }
 
+// Where the browser keeps what pages store (cookies, local storage) and its
+// cache between runs, as the user's own browser does: the program's data
+// folder (Linux: ~/.local/share/tavo/browser; Windows:
+// %LOCALAPPDATA%\tavo\browser). The agency's page keeps the station,
+// element and period chosen there.
+QString profileFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("browser"));
+}
+
+// The profile this copy of the program uses: the persistent one, held
+// through a lock file while the view lives; or, where another copy holds it
+// or its folder cannot be made, one that keeps nothing, with the reason in
+// *why. Two engines on one profile's files would spoil them.
+QWebEngineProfile *openProfile(QObject *parent, QLockFile &lock, QString *why)
+{
+    const QString folder = profileFolder();
+    if (!QDir().mkpath(folder)) {
+        *why = QStringLiteral("ﾌﾞﾗｳｻﾞの記録を残すﾌｫﾙﾀﾞ「%1」を作れないため､ﾍﾟｰｼﾞで選んだ地点や期間は今回かぎりです｡")
+                   .arg(QDir::toNativeSeparators(folder));
+        return new QWebEngineProfile(parent);
+    }
+    if (!lock.tryLock(0)) {
+        *why = lock.error() == QLockFile::LockFailedError
+            ? QStringLiteral("ほかの tavo がﾌﾞﾗｳｻﾞの記録を使っているため､このｳｨﾝﾄﾞｳでﾍﾟｰｼﾞで選んだ地点や期間は今回かぎりです｡")
+            : QStringLiteral("ﾌﾞﾗｳｻﾞの記録を残すﾌｫﾙﾀﾞ「%1」に書き込めないため､ﾍﾟｰｼﾞで選んだ地点や期間は今回かぎりです｡")
+                  .arg(QDir::toNativeSeparators(folder));
+        return new QWebEngineProfile(parent);
+    }
+    auto *profile = new QWebEngineProfile(QStringLiteral("tavo"), parent);
+    profile->setPersistentStoragePath(folder);
+    profile->setCachePath(QDir(folder).filePath(QStringLiteral("cache")));
+    return profile;
+}
+
 // Pages that ask for a new window (target="_blank", window.open) open it
 // here: the program has one browser tab, and what the page opens there
 // (the agency's download among them) must work like any other page.
@@ -222,10 +260,10 @@ protected:
     QWebEnginePage *createWindow(WebWindowType) override { return this; }
 };
 
-// The web view with an off-the-record profile of its own (nothing needs to
-// survive the run). Every download asks where to go, is written beside the
-// target under a temporary name and renamed over it only when complete and
-// accepted by the host.
+// The web view with the program's persistent profile (profileFolder).
+// Every download asks where to go, is written beside the target under a
+// temporary name and renamed over it only when complete and accepted by the
+// host.
 class WebBrowserView final : public BrowserView {
 public:
     WebBrowserView(QWidget *parent, BrowserHooks hooks);
@@ -262,6 +300,8 @@ private:
     void report(const QString &path, bool ok, const QString &error);
 
     BrowserHooks FHooks;
+    // Held while the view uses the persistent profile.
+    QLockFile FProfileLock;
     QWebEngineProfile *FProfile;
     QWebEngineView *FView;
     // By the engine's id: it asks again, with the same id, each time it
@@ -271,8 +311,16 @@ private:
 
 WebBrowserView::WebBrowserView(QWidget *parent, BrowserHooks hooks)
     : BrowserView(parent), FHooks(std::move(hooks)),
-      FProfile(new QWebEngineProfile(this)), FView(new QWebEngineView(this))
+      FProfileLock(QDir(profileFolder()).filePath(QStringLiteral("tavo.lock"))), FView(nullptr)
 {
+    // Taken over from a copy of the program that ended without letting go
+    // (QLockFile asks whether its process still runs); never by age.
+    FProfileLock.setStaleLockTime(0);
+    QString why;
+    FProfile = openProfile(this, FProfileLock, &why);
+    FView = new QWebEngineView(this);
+    if (!why.isEmpty() && FHooks.notice)
+        FHooks.notice(why);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FView);
@@ -307,8 +355,10 @@ WebBrowserView::~WebBrowserView()
     // temporary files behind.
     for (const Download &entry : std::as_const(FDownloads))
         discard(entry);
-    // The page must go before the profile it uses.
+    // The page must go before the profile it uses, and the profile before
+    // its lock.
     delete FView;
+    delete FProfile;
 }
 
 void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)

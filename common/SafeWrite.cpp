@@ -81,6 +81,11 @@ bool openBeside(QFile &file, const QString &target)
 
 } // namespace
 
+QString replaceQuestion(const QString &path)
+{
+    return QStringLiteral("「%1」はすでにあります｡置き換えますか?").arg(QDir::toNativeSeparators(path));
+}
+
 std::error_code replaceWithComplete(const QString &complete, const QString &path)
 {
     return platform::replaceFile(complete, path);

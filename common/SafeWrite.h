@@ -42,5 +42,10 @@ std::error_code replaceWithComplete(const QString &complete, const QString &path
 // target is not checked here.
 void writeFileWhole(const QString &path, const QString &what, const std::function<bool(QIODevice &)> &write);
 
+// The one question asked before a file the user chose is replaced: the save
+// dialogs do not ask, so that a target the program refuses is refused
+// without a question first.
+QString replaceQuestion(const QString &path);
+
 // The system's reason after a failed write, in Japanese, or fallback.
 QString writeFailure(const QString &fallback);

@@ -26,4 +26,18 @@ struct BrowserHostTestAccess {
         }
         qFatal("the web view holds no widget with a url property");
     }
+
+    // The page's title as the engine's own view reports it; empty before
+    // the view exists.
+    static QString shownTitle(const BrowserHost &host)
+    {
+        if (!host.FView)
+            return {};
+        for (const QWidget *w : host.FView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QVariant title = w->property("title");
+            if (title.metaType() == QMetaType::fromType<QString>())
+                return title.toString();
+        }
+        return {};
+    }
 };

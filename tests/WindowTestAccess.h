@@ -13,4 +13,12 @@ struct WindowTestAccess {
     // The controls of the ﾌﾞﾗｳｻﾞ and 読込ﾃﾞｰﾀ tabs, made as right after the
     // first frame, without the set-up.
     static void buildHiddenTabs(TtavoF &form) { form.buildHiddenTabs(); }
+    // Makes the window's platform window anew, as Qt does when a control
+    // needs another kind of surface (the web engine's view, on X11).
+    static void remakePlatformWindow(TtavoF &form)
+    {
+        form.destroy();
+        form.create();
+        form.show();
+    }
 };

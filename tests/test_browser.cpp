@@ -13,9 +13,13 @@
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QLabel>
+#include <QFileInfo>
+#include <QTimer>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -26,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -93,8 +98,19 @@ private slots:
     void saveDialogAddsSuffix_data();
     void saveDialogAddsSuffix();
     void saveDialogColumnsRead();
+    void downloadOverAFileAnsweredNo();
+    void pageStorageSurvivesARestart();
+    void secondCopyStillShowsThePage();
 
 private:
+    // What a copy of the program (this test as its own child) showed of
+    // the page, with the user's data folder at dataHome.
+    struct Shown {
+        QString title;
+        QString notice;
+    };
+    Shown showPageIn(QProcess &child, const QString &dataHome, const QString &url, bool hold);
+
     LoopbackHttpServer FServer;
     QByteArray FCsv;
     QTemporaryDir FFiles;
@@ -125,6 +141,13 @@ void TestBrowser::initTestCase()
     const QByteArray held = httpResponse(csvHeaders(), FCsv);
     FServer.serveHeld("/held.csv", held, held.size() - FCsv.size() + FCsv.size() * 2 / 5);
     FServer.serve("/plain.html", httpResponse("Content-Type: text/html\r\n", "<p>plain</p>"));
+    // Keeps a choice in the page's local storage, as the agency's page keeps
+    // the station, element and period, and shows what it found there.
+    FServer.serve("/stores.html",
+                  httpResponse("Content-Type: text/html\r\n",
+                               "<script>var before = localStorage.getItem('station');"
+                               "localStorage.setItem('station', 's47662');"
+                               "document.title = 'found ' + (before === null ? 'nothing' : before);</script>"));
     // Reports the language the engine runs its pages in.
     FServer.serve("/language.html",
                   httpResponse("Content-Type: text/html\r\n",
@@ -152,6 +175,8 @@ void TestBrowser::initTestCase()
 
 void TestBrowser::init()
 {
+    // Replacing a file that is there is asked once: yes, unless a test says otherwise.
+    BrowserHost::setReplaceQuestion([](const QString &) { return true; });
     // The form's answer breaks at 40 %; the engine asks the address again by
     // itself, with a plain GET, which the server answers with a short page.
     FServer.serve("/obsdl.csv", QList<QByteArray>{httpResponse(csvHeaders(), FCsv.left(FCsv.size() * 2 / 5), FCsv.size()),
@@ -174,8 +199,8 @@ void TestBrowser::rejectsAddress_data()
     QTest::newRow("space in host") << QStringLiteral("https://exa mple.com/") << QString();
     QTest::newRow("unclosed IPv6 host") << QStringLiteral("http://[::1") << QString();
     QTest::newRow("no scheme")
-        << QStringLiteral("www.data.jma.go.jp/gmd/risk/obsdl/index.php")
-        << QStringLiteral("「http://www.data.jma.go.jp/gmd/risk/obsdl/index.php」");
+        << QStringLiteral("www.data.jma.go.jp/risk/obsdl/index.php")
+        << QStringLiteral("「http://www.data.jma.go.jp/risk/obsdl/index.php」");
     QTest::newRow("host and port without scheme")
         << QStringLiteral("localhost:8765/obsdl.html") << QStringLiteral("「http://localhost:8765/obsdl.html」");
     QTest::newRow("numeric host and port without scheme")
@@ -387,6 +412,12 @@ void TestBrowser::download()
         proposals << proposedPath;
         return choice.isEmpty() ? QString() : dir.filePath(choice);
     });
+    const bool there = !choice.isEmpty() && QFileInfo::exists(dir.filePath(choice));
+    QStringList asked;
+    BrowserHost::setReplaceQuestion([&asked](const QString &path) {
+        asked << path;
+        return true;
+    });
     BrowserHost host;
     host.resize(400, 300);
     host.show();
@@ -395,6 +426,8 @@ void TestBrowser::download()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
 
     QCOMPARE(proposals, QStringList{dir.filePath(QStringLiteral("data.csv"))});
+    // One question, before a file that is there is replaced.
+    QCOMPARE(asked, there ? QStringList{dir.filePath(choice)} : QStringList());
     const QList<QVariant> result = finished.takeFirst();
     QCOMPARE(result.at(1).toBool(), ok);
     const QString error = result.at(2).toString();
@@ -587,6 +620,9 @@ void TestBrowser::saveDialogAddsSuffix_data()
     QTest::newRow("bare name") << QStringLiteral("data") << QStringLiteral("data.csv");
     QTest::newRow("name with .csv") << QStringLiteral("data.csv") << QStringLiteral("data.csv");
     QTest::newRow("other suffix kept") << QStringLiteral("tokyo.txt") << QStringLiteral("tokyo.txt");
+    // Chosen without the dialog's own question: the program asks once it
+    // has checked the target.
+    QTest::newRow("a file that is there") << QStringLiteral("old") << QStringLiteral("old.csv");
 }
 
 void TestBrowser::saveDialogAddsSuffix()
@@ -597,6 +633,8 @@ void TestBrowser::saveDialogAddsSuffix()
     QVERIFY(work.isValid());
     const QDir dir(QDir(work.path()).canonicalPath());
 
+    writeTestFile(dir.filePath(QStringLiteral("old.csv")), "old\r\n");
+
     const std::unique_ptr<QFileDialog> dialog(
         BrowserHost::createSaveDialog(nullptr, dir.filePath(QStringLiteral("data.csv"))));
     dialog->show();
@@ -606,8 +644,17 @@ void TestBrowser::saveDialogAddsSuffix()
     QCOMPARE(name->text(), QStringLiteral("data.csv"));
     name->clear();
     QTest::keyClicks(name, typed);
+    // A question the dialog would ask is answered いいえ and noted.
+    QString asked;
+    QTimer::singleShot(1000, dialog.get(), [&asked] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            box->done(QMessageBox::No);
+        }
+    });
     QTest::keyClick(name, Qt::Key_Return);
 
+    QCOMPARE(asked, QString());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(dialog->selectedFiles(), QStringList{dir.filePath(saved)});
 }
@@ -652,10 +699,142 @@ void TestBrowser::saveDialogColumnsRead()
     }
 }
 
+TestBrowser::Shown TestBrowser::showPageIn(QProcess &child, const QString &dataHome, const QString &url, bool hold)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList arguments{QStringLiteral("--show-page"), url};
+    if (hold)
+        arguments << QStringLiteral("--hold");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    Shown shown;
+    QByteArray out;
+    const bool told = QTest::qWaitFor(
+        [&] {
+            out += child.readAllStandardOutput();
+            return out.contains("notice=") && out.endsWith('\n');
+        },
+        60'000);
+    if (!told)
+        qWarning("the child showed nothing: %s", child.readAllStandardError().constData());
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("title="))
+            shown.title = QString::fromUtf8(line.mid(6));
+        else if (line.startsWith("notice="))
+            shown.notice = QString::fromUtf8(line.mid(7));
+    }
+    if (!hold)
+        child.waitForFinished(60'000);
+    return shown;
+}
+
+// The one question before a download replaces a file, answered いいえ: the
+// file stays as it was, and nothing is said (the user decided).
+void TestBrowser::downloadOverAFileAnsweredNo()
+{
+    QTemporaryDir work;
+    const QDir dir(QDir(work.path()).canonicalPath());
+    const CurrentDir inWork(dir.path());
+    writeTestFile(dir.filePath(QStringLiteral("data.csv")), "old\r\n");
+    BrowserHost::setSaveDialog([&dir](QWidget *, const QString &) { return dir.filePath(QStringLiteral("data.csv")); });
+    int asked = 0;
+    BrowserHost::setReplaceQuestion([&asked](const QString &) {
+        ++asked;
+        return false;
+    });
+    BrowserHost host;
+    host.resize(400, 300);
+    host.show();
+    QSignalSpy finished(&host, &BrowserHost::downloadFinished);
+    host.navigate(FServer.url(QStringLiteral("/")));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+    QCOMPARE(asked, 1);
+    QCOMPARE(finished.first().at(0).toString(), QString()); // refused by the user: no box
+    QCOMPARE(finished.first().at(1).toBool(), false);
+    QCOMPARE(contentOf(dir.filePath(QStringLiteral("data.csv"))), QByteArray("old\r\n"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("data.csv")});
+}
+
+// What a page stores (its local storage, as the agency's page keeps the
+// user's station, element and period) is there again in the next run, as
+// in the user's own browser.
+void TestBrowser::pageStorageSurvivesARestart()
+{
+    QTemporaryDir dataHome;
+    const QString url = FServer.url(QStringLiteral("/stores.html"));
+    QProcess first;
+    QCOMPARE(showPageIn(first, dataHome.path(), url, false).title, QStringLiteral("found nothing"));
+    QCOMPARE(first.exitCode(), 0);
+    QProcess second;
+    const Shown again = showPageIn(second, dataHome.path(), url, false);
+    QCOMPARE(again.title, QStringLiteral("found s47662"));
+    QCOMPARE(again.notice, QString());
+    QCOMPARE(second.exitCode(), 0);
+}
+
+// A second copy of the program while the first runs still shows the page;
+// its browser keeps nothing and says so, and the first copy's store stays
+// as the first left it.
+void TestBrowser::secondCopyStillShowsThePage()
+{
+    QTemporaryDir dataHome;
+    const QString url = FServer.url(QStringLiteral("/stores.html"));
+    QProcess holder;
+    const auto stop = qScopeGuard([&holder] {
+        holder.closeWriteChannel(); // the copy ends when its input does
+        if (!holder.waitForFinished(30'000))
+            holder.kill();
+    });
+    QCOMPARE(showPageIn(holder, dataHome.path(), url, true).title, QStringLiteral("found nothing"));
+    QProcess second;
+    const Shown shown = showPageIn(second, dataHome.path(), url, false);
+    QCOMPARE(shown.title, QStringLiteral("found nothing"));
+    QCOMPARE(shown.notice, QStringLiteral("ほかの tavo がﾌﾞﾗｳｻﾞの記録を使っているため､"
+                                          "このｳｨﾝﾄﾞｳでﾍﾟｰｼﾞで選んだ地点や期間は今回かぎりです｡"));
+    QCOMPARE(second.exitCode(), 0);
+}
+
+namespace {
+
+// This program as a copy of tavo's browser for the profile tests: shows
+// the page at url until it has a title, prints "title=" and the notice line
+// ("notice=", empty when there is none), and ends; with --hold only once its
+// standard input closes.
+int showPage(const QString &url, bool hold)
+{
+    BrowserHost host;
+    host.resize(400, 300);
+    host.show();
+    host.navigate(url);
+    const bool titled = QTest::qWaitFor(
+        [&host] { return BrowserHostTestAccess::shownTitle(host).startsWith(QLatin1String("found ")); }, 60'000);
+    const auto *notice = host.findChild<QLabel *>(QStringLiteral("browserNotice"));
+    std::printf("title=%s\nnotice=%s\n", qUtf8Printable(BrowserHostTestAccess::shownTitle(host)),
+                notice && !notice->isHidden() ? qUtf8Printable(notice->text()) : "");
+    std::fflush(stdout);
+    if (hold) {
+        QFile in;
+        in.open(stdin, QIODevice::ReadOnly);
+        in.readAll(); // until the test closes it
+    }
+    return titled ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     BrowserHost::setModuleDirectory(QStringLiteral(TAVO_BROWSER_MODULE_DIR));
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 3 && arguments[1] == QLatin1String("--show-page"))
+        return showPage(arguments[2], arguments.contains(QStringLiteral("--hold")));
+    // The browser's profile goes to the user's data folder: never the real
+    // user's in a test.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     TestBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

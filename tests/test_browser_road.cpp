@@ -196,6 +196,8 @@ void TestBrowserRoad::init()
     }
     FBoxes->messages.clear();
     FBoxes->errors.clear();
+    FBoxes->questions.clear();
+    FBoxes->answers.clear();
     FRoad = std::make_unique<RoadWindow>();
     FForm = FRoad->form.get();
     FForm->setTrainingSeed(7);
@@ -453,11 +455,16 @@ void TestBrowserRoad::refusedDownloadKeepsData()
     }
     BrowserHost::setSaveDialog([work, saveAs](QWidget *, const QString &) { return work.filePath(saveAs); });
     QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+    // The one question before the user's file is replaced: はい.
+    FBoxes->answers = {true};
 
     fetch(FServer.url(page));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
     deliverPosted();
 
+    QCOMPARE(FBoxes->questions, existing ? QStringList{QStringLiteral("「%1」はすでにあります｡置き換えますか?")
+                                                            .arg(QDir::toNativeSeparators(work.filePath(saveAs)))}
+                                         : QStringList());
     QCOMPARE(FBoxes->errors.size(), 1);
     qsizetype at = 0;
     for (const QString &part : said) {
@@ -486,7 +493,7 @@ void TestBrowserRoad::lockedDataKeepsBoth_data()
 {
     QTest::addColumn<bool>("folder");      // data.csv is a folder, else a file held by a mount
     QTest::addColumn<QStringList>("taken"); // free names already used
-    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("kept"); // where the download was kept; empty: nowhere
     QTest::addColumn<QString>("said"); // %1: the folder
     const QString sep = QDir::separator();
     const auto held = [&sep](const QString &kept) {
@@ -500,11 +507,10 @@ void TestBrowserRoad::lockedDataKeepsBoth_data()
     QTest::newRow("held by another program") << false << QStringList() << "data (2).csv" << held("data (2).csv");
     QTest::newRow("held, the first free name taken")
         << false << QStringList{"data (2).csv"} << "data (3).csv" << held("data (3).csv");
+    // Refused as soon as it is chosen, before anything is downloaded.
     QTest::newRow("a folder in its place")
-        << true << QStringList() << "data (2).csv"
-        << QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙを「%1%2data.csv」として保存できませんでした: ﾌｧｲﾙではなくﾌｫﾙﾀﾞです｡\n"
-                          "ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙは「%1%2data (2).csv」として保存しました｡")
-               .arg("%1", sep);
+        << true << QStringList() << ""
+        << QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙを「%1%2data.csv」に保存できません: ﾌｧｲﾙではなくﾌｫﾙﾀﾞです｡").arg("%1", sep);
 }
 
 void TestBrowserRoad::lockedDataKeepsBoth()
@@ -533,17 +539,23 @@ void TestBrowserRoad::lockedDataKeepsBoth()
     }
     BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+    FBoxes->answers = {true};
 
     fetch(FServer.url(QStringLiteral("/")));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30'000);
     deliverPosted();
 
+    // A file is asked about once; a folder is refused without a question.
+    QCOMPARE(FBoxes->questions.size(), folder ? 0 : 1);
     QCOMPARE(FBoxes->errors, QStringList{said.arg(QDir::toNativeSeparators(FWorkPath))});
     QVERIFY(FBoxes->messages.isEmpty());
-    QStringList files = QStringList(taken) << QStringLiteral("data.csv") << kept;
+    QStringList files = QStringList(taken) << QStringLiteral("data.csv");
+    if (!kept.isEmpty())
+        files << kept;
     files.sort();
     QCOMPARE(workEntries(), files);
-    QCOMPARE(contentOf(work.filePath(kept)), csv);
+    if (!kept.isEmpty())
+        QCOMPARE(contentOf(work.filePath(kept)), csv);
     for (const QString &name : taken)
         QCOMPARE(contentOf(work.filePath(name)), QByteArray("taken\r\n"));
     if (folder) {
@@ -566,10 +578,13 @@ void TestBrowserRoad::closingDuringDownloadAsks()
     writeTestFile(QDir(FWorkPath).filePath(QStringLiteral("data.csv")), old);
     BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
+    FBoxes->answers = {true}; // data.csv may be replaced
     fetch(FServer.url(QStringLiteral("/held.html")));
     QTRY_VERIFY_WITH_TIMEOUT(FForm->b01wbrow->downloading(), 30'000);
     // The engine is writing beside data.csv.
     QTRY_VERIFY(workEntries().size() > 1);
+    QCOMPARE(FBoxes->questions.size(), 1);
+    FBoxes->questions.clear();
 
     const QString question = QStringLiteral("ﾀﾞｳﾝﾛｰﾄﾞ中です｡中止して終了しますか?");
     FBoxes->answers = {false};
@@ -755,6 +770,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     BrowserHost::setModuleDirectory(QStringLiteral(TAVO_BROWSER_MODULE_DIR));
+    // The browser's profile goes to the user's data folder: never the real
+    // user's in a test.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     TestBrowserRoad test;
     return QTest::qExec(&test, argc, argv);
 }

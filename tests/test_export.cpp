@@ -22,17 +22,21 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 
 #include <cmath>
 #include <numbers>
@@ -371,18 +375,74 @@ private slots:
         QCOMPARE(QDir(path("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
+    // One question before a file is replaced, asked by the program once the
+    // target has passed its check (the dialog asks none): a refused target
+    // gets none, a new file none, an existing one exactly one, and いいえ
+    // leaves it as it was.
+    void saveAsksOnceBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("over data.csv: refused, no question") << "data.csv" << true << 0 << false;
+        QTest::newRow("a new file") << "new.csv" << true << 0 << true;
+        QTest::newRow("an existing file, はい") << "old.csv" << true << 1 << true;
+        QTest::newRow("an existing file, いいえ") << "old.csv" << false << 1 << false;
+    }
+    void saveAsksOnceBeforeReplacing()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, written);
+        showForm();
+        forecast();
+        const QByteArray data = contentOf(path("data.csv"));
+        writeTestFile(path("old.csv"), "old\r\n");
+        QStringList asked;
+        const dialogs::Question previous = dialogs::setQuestionBox([&](const QString &text) {
+            asked << text;
+            return answer;
+        });
+        const auto restore = qScopeGuard([&previous] { dialogs::setQuestionBox(previous); });
+        chosen = path(target);
+        const QByteArray before = QFileInfo::exists(chosen) ? contentOf(chosen) : QByteArray();
+        QMenu *menu = openMenu();
+        QVERIFY(menu);
+        entry(menu, 2)->trigger();
+        QCOMPARE(asked.size(), questions);
+        if (questions == 1)
+            QCOMPARE(asked.first(), QStringLiteral("「%1」はすでにあります｡置き換えますか?").arg(QDir::toNativeSeparators(chosen)));
+        QCOMPARE(errors.size(), target == QLatin1String("data.csv") ? 1 : 0);
+        QCOMPARE(contentOf(chosen).startsWith("\xEF\xBB\xBF"), written);
+        if (!written && QFileInfo::exists(chosen))
+            QCOMPARE(contentOf(chosen), before);
+        QCOMPARE(contentOf(path("data.csv")), data);
+    }
+
     // A file dropped on any tab is imported by ﾃﾞｰﾀ読込's rules; the end
     // message names it; data.csv stays as it is and ﾃﾞｰﾀ読込 still reads it.
     void dropImports_data()
     {
         QTest::addColumn<int>("tab");
-        QTest::newRow("気温予測") << 0;
-        QTest::newRow("読込ﾃﾞｰﾀ") << 2;
+        QTest::addColumn<bool>("remade"); // the window's platform window made anew first
+        QTest::newRow("気温予測") << 0 << false;
+        QTest::newRow("読込ﾃﾞｰﾀ") << 2 << false;
+        // As the web engine's view has it made on the first ﾃﾞｰﾀ取得.
+        QTest::newRow("気温予測, window made anew") << 0 << true;
     }
     void dropImports()
     {
         QFETCH(int, tab);
+        QFETCH(bool, remade);
         showForm();
+        if (remade) {
+            const QPointer<QWindow> before = form->windowHandle();
+            WindowTestAccess::remakePlatformWindow(*form);
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QVERIFY(before.isNull() && form->windowHandle());
+        }
         const QByteArray data = kAgencyHeader + seasons(QDate(2023, 1, 1), 10);
         writeTestFile(path("data.csv"), data);
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("東京")));
@@ -479,18 +539,22 @@ private slots:
     {
         QTest::addColumn<QStringList>("urls"); // names in the test's folder, or addresses
         QTest::addColumn<QString>("why");      // %1: the test's folder
-        QTest::newRow("folder") << QStringList{"folder"} << "ﾌｫﾙﾀﾞは読み込めません｡CSV ﾌｧｲﾙをﾄﾞﾛｯﾌﾟしてください: %1/folder";
-        QTest::newRow("two files") << QStringList{"a.csv", "b.csv"} << "ﾌｧｲﾙは1つずつﾄﾞﾛｯﾌﾟしてください(2個がﾄﾞﾛｯﾌﾟされました)｡";
-        QTest::newRow("web address") << QStringList{"https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"}
-                                     << "ﾌｧｲﾙではないため読み込めません: https://www.data.jma.go.jp/gmd/risk/obsdl/index.php";
+        QTest::addColumn<QString>("dropped");  // the error of a drop delivered all the same; empty: why
+        QTest::newRow("folder") << QStringList{"folder"} << "ﾌｫﾙﾀﾞは読み込めません｡CSV ﾌｧｲﾙをﾄﾞﾛｯﾌﾟしてください: %1/folder" << QString();
+        // While they hover, what to do; dropped all the same, also what came.
+        QTest::newRow("two files") << QStringList{"a.csv", "b.csv"} << "ﾌｧｲﾙは1つずつﾄﾞﾛｯﾌﾟしてください｡"
+                                   << "ﾌｧｲﾙは1つずつﾄﾞﾛｯﾌﾟしてください(2個がﾄﾞﾛｯﾌﾟされました)｡";
+        QTest::newRow("web address") << QStringList{"https://www.data.jma.go.jp/risk/obsdl/index.php"}
+                                     << "ﾌｧｲﾙではないため読み込めません: https://www.data.jma.go.jp/risk/obsdl/index.php" << QString();
         QTest::newRow("missing file") << QStringList{"gone.csv"}
-                                      << "ﾌｧｲﾙ「%1/gone.csv」を開けません: ﾌｧｲﾙまたはﾌｫﾙﾀﾞがありません";
-        QTest::newRow("device") << QStringList{"/dev/null"} << "通常のﾌｧｲﾙではないため読み込めません: /dev/null";
+                                      << "ﾌｧｲﾙ「%1/gone.csv」を開けません: ﾌｧｲﾙまたはﾌｫﾙﾀﾞがありません" << QString();
+        QTest::newRow("device") << QStringList{"/dev/null"} << "通常のﾌｧｲﾙではないため読み込めません: /dev/null" << QString();
     }
     void dropRefusals()
     {
         QFETCH(QStringList, urls);
         QFETCH(QString, why);
+        QFETCH(QString, dropped);
         if (urls.first().startsWith(QLatin1String("/dev/")) && !conditions::supports(conditions::Condition::DeviceFiles))
             QSKIP("no /dev here");
         showForm();
@@ -511,7 +575,7 @@ private slots:
         QCOMPARE(hover.acceptedAction(), Qt::IgnoreAction);
         QTRY_COMPARE(QToolTip::text(), why);
         QVERIFY(!drop(mime).isAccepted());
-        QTRY_COMPARE(errors, QStringList{why});
+        QTRY_COMPARE(errors, QStringList{dropped.isEmpty() ? why : dropped});
         QVERIFY(messages.isEmpty());
         QCOMPARE(WindowTestAccess::datano(*form), 0);
         QCOMPARE(queryRows(*dm, QStringLiteral("select count(*) from tavo")), QStringList{"0"});

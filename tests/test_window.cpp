@@ -424,7 +424,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QTRY_VERIFY(form->a00P->caption().isEmpty());
-        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"));
+        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/risk/obsdl/index.php"));
         QVERIFY(tableExists());
         QVERIFY(dm->qa.isOpen());
         QCOMPARE(form->pc->currentWidget(), form->ats);
@@ -507,7 +507,7 @@ private slots:
         QVERIFY(form->cdg && form->b02nvE && form->c03knL2);
         QVERIFY(form->cdg->model());
         QCOMPARE(form->cdg->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("最高気温"));
-        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"));
+        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/risk/obsdl/index.php"));
         QCOMPARE(form->a00P->grab().toImage(), *spy.bar);
         // Had the flag been drawn, the bar would differ.
         form->a00P->setCaption(QStringLiteral("a00P"));
@@ -579,7 +579,7 @@ private slots:
         // The commands ran before the first frame (the warning's box comes
         // once the run has let the window paint).
         QVERIFY(!paintedAtBox.mid(0, said.size()).contains(true));
-        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/gmd/risk/obsdl/index.php"));
+        QCOMPARE(form->b02nvE->text(), QStringLiteral("https://www.data.jma.go.jp/risk/obsdl/index.php"));
         if (buttons.contains(QStringLiteral("a07rdB")))
             QCOMPARE(form->c03knL2->text(), QStringLiteral("366"));
         QCOMPARE(bool(WindowTestAccess::network(*form)), buttons.contains(QStringLiteral("a07rdB")) && buttons.contains(QStringLiteral("a02lnb")));
@@ -1623,7 +1623,7 @@ private slots:
         // Built without the engine, the user's own browser opens the page.
         const QString noModule = TAVO_WEB_ENGINE ? QStringLiteral("ﾌﾞﾗｳｻﾞのﾓｼﾞｭｰﾙが見つからないため､ﾍﾟｰｼﾞを開けません｡")
                                                  : QString();
-        QTest::newRow("Return") << int(Qt::Key_Return) << "https://www.data.jma.go.jp/gmd/risk/obsdl/index.php" << noModule;
+        QTest::newRow("Return") << int(Qt::Key_Return) << "https://www.data.jma.go.jp/risk/obsdl/index.php" << noModule;
         QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << "http://127.0.0.1:8765/obsdl.html" << noModule;
         QTest::newRow("an address the browser refuses") << int(Qt::Key_Return) << "foo:bar" << "ｱﾄﾞﾚｽ「foo:bar」は開けません｡";
     }
