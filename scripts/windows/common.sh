@@ -24,8 +24,8 @@ progress_of() {
 }
 
 # run_logged LABEL LOG COMMAND...: runs COMMAND with its output in LOG and
-# prints LABEL with the log's progress every 10 s; on failure the end of the
-# log follows.
+# prints LABEL with the log's progress every 9 s (so a line comes at least
+# every 10 s); on failure the end of the log follows.
 run_logged() {
   local label=$1 log=$2
   shift 2
@@ -34,7 +34,7 @@ run_logged() {
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     sleep 1
-    if ((SECONDS - last >= 10)); then
+    if ((SECONDS - last >= 9)); then
       say "  $label: $(progress_of "$log") ($((SECONDS - start)) s)"
       last=$SECONDS
     fi

@@ -30,7 +30,9 @@ unpack() {
   [[ -d $src/$2 ]] && return 0
   local dsc
   dsc=$(ls "$src/$1"_*.dsc | tail -n 1)
-  dpkg-source -x "$dsc" "$src/$2.new" >/dev/null
+  # Its notes (the signature it cannot check: apt checked the archive's)
+  # go to a log.
+  dpkg-source -x "$dsc" "$src/$2.new" >"$logs/unpack-$2.log" 2>&1
   mv "$src/$2.new" "$src/$2"
 }
 
