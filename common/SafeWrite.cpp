@@ -28,7 +28,13 @@ QString writeTargetProblem(const QString &path, const QList<KeptFile> &kept)
     }
     if (target.error != std::errc::no_such_file_or_directory)
         return platform::systemErrorText(target.error);
-    const platform::FileStatus folder = platform::fileStatus(QFileInfo(path).absolutePath());
+    // Nothing there yet: the folder the system would make the file in, links
+    // followed as it follows them (the one the write uses).
+    std::error_code unresolved;
+    const QString resolved = platform::resolvedPath(path, &unresolved);
+    if (resolved.isEmpty())
+        return platform::systemErrorText(unresolved);
+    const platform::FileStatus folder = platform::fileStatus(QFileInfo(resolved).absolutePath());
     if (folder.kind == platform::FileStatus::Missing)
         return platform::systemErrorText(folder.error);
     if (folder.kind != platform::FileStatus::Directory)
@@ -43,16 +49,6 @@ QString writeFailure(const QString &fallback)
 }
 
 namespace {
-
-// The file a save replaces: path, or the file its symbolic links lead to,
-// so that a link stays a link.
-QString replacedFile(const QString &path)
-{
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? path : info.filePath();
-}
 
 // Opens a new file for writing beside target, under target's name and a
 // random suffix. It gets target's permissions where target exists, and a
@@ -96,7 +92,13 @@ void writeFileWhole(const QString &path, const QString &what, const std::functio
     const auto cannotSave = [&](const QString &why) {
         return TavoError(QStringLiteral("%1をﾌｧｲﾙ「%2」に保存できません: %3｡").arg(what, QDir::toNativeSeparators(path), why));
     };
-    const QString target = replacedFile(path);
+    // The file a save replaces: the one the system means by path, links
+    // followed as the system follows them (the one the target's check
+    // looked at), so that a link stays a link.
+    std::error_code unresolved;
+    const QString target = platform::resolvedPath(path, &unresolved);
+    if (target.isEmpty())
+        throw cannotSave(platform::systemErrorText(unresolved));
     // Renaming over a file needs no right to write it: asked first.
     if (const QFileInfo existing(target); existing.exists() && !existing.isWritable())
         throw cannotSave(platform::systemErrorText(std::make_error_code(std::errc::permission_denied)));

@@ -279,6 +279,18 @@ struct DayOrder {
     }
 };
 
+// Whether the file's last line, without its line end, stops in its value:
+// where the value is the line's last field (a file of values only) nothing
+// after it shows the cut, but the agency writes every value with one
+// decimal, so "2024/12/31,2" is the start of "21.5", not 2.0 °C.
+bool cutInItsValue(const CsvLine &r, std::string_view line, bool ended)
+{
+    if (ended || r.temperature.empty() || r.temperature.data() + r.temperature.size() != line.data() + line.size())
+        return false;
+    const std::size_t dot = r.temperature.find('.');
+    return dot == std::string_view::npos || dot + 1 == r.temperature.size();
+}
+
 // A day left out, counted by why.
 void countLeftOut(const CsvLine &r, ImportSummary &leftOut)
 {
@@ -319,6 +331,13 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
         }
         if (r.kind == LineKind::Bad)
             throw refuse(lineFaultText(r));
+        if (cutInItsValue(r, line, lines.ended())) {
+            CsvLine cut;
+            cut.kind = LineKind::Bad;
+            cut.fault = LineFault::Cut;
+            cut.fields = 1;
+            throw refuse(lineFaultText(cut));
+        }
         if (seen.seenBefore(r)) {
             throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」の %2 行目と %3 行目が同じ日付(%4)です｡"
                                            "2 つのﾀﾞｳﾝﾛｰﾄﾞをつないだか､手で編集したﾌｧｲﾙのようです｡"

@@ -19,6 +19,7 @@ public:
         if (FRest.empty())
             return false;
         const auto eol = FRest.find('\n');
+        FEnded = eol != std::string_view::npos;
         line = FRest.substr(0, eol);
         FRest.remove_prefix(eol == std::string_view::npos ? FRest.size() : eol + 1);
         if (!line.empty() && line.back() == '\r')
@@ -28,10 +29,13 @@ public:
     }
     // The number of the line next() gave last.
     std::int64_t number() const { return FNumber; }
+    // Whether that line had its line end (the text's last line may not).
+    bool ended() const { return FEnded; }
     // The text from the line after that one on.
     std::string_view rest() const { return FRest; }
 
 private:
     std::string_view FRest;
     std::int64_t FNumber;
+    bool FEnded = false;
 };

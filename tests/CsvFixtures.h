@@ -161,6 +161,16 @@ inline QList<RefusedFile> refusedFileCases()
         {"の 8 " + cut.arg("2024/12/31,23.4")});
     add("cut after the date", header + "2024/12/31,\r\n" + day, {"の 7 " + cut.arg("2024/12/31,")});
     add("cut, separate layout", header + "2024,7,1,29.4", {"の 7 " + cut.arg("2024,7,1,29.4")});
+    // A file of values only: nothing after the value shows a cut, but the
+    // agency writes one decimal, so the last line's "2" is the start of
+    // "21.5" ("21." is no number at all). "21.5" at the end is whole (it
+    // imports: test_import).
+    const QByteArray valuesOnly = shiftJis(QStringLiteral("ダウンロードした時刻：2026/07/22 21:05:15\r\n\r\n,東京\r\n"
+                                                          "年月日,最高気温(℃)\r\n"))
+        + "2024/12/30,20.5\r\n";
+    add("values only, last line cut inside its value", valuesOnly + "2024/12/31,2", {"の 6 " + cut.arg("2024/12/31,2")});
+    add("values only, last line cut at its decimal point", valuesOnly + "2024/12/31,21.",
+        {"の 6 行目を読み込めません: 最高気温が数値ではありません", "「2024/12/31,21.」"});
     // The header gives the maximum three columns: the value, its quality
     // flag and its homogeneity number.
     add("cut before the homogeneity number", header + day + "2024/7/2,31.4,8",

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineSeries>
 #include <QProcess>
 #include <QRegularExpression>
@@ -472,6 +473,70 @@ private slots:
         QCOMPARE(p.exitCode(), 1);
         QCOMPARE(folder.entryList(QDir::Files), QStringList{"data.csv"});
         QCOMPARE(contentOf(folder.filePath(QStringLiteral("data.csv"))), data);
+    }
+
+    // A diagram saved through a relative link inside a linked folder goes
+    // where the system resolves it (real/data.csv, a new file), not where the
+    // link's text seems to lead (./data.csv, the CSV): the target's check and
+    // the write look at the same file.
+    void diagramThroughLinksGoesWhereTheSystemSays()
+    {
+        if (!conditions::supports(Condition::SymbolicLinks))
+            QSKIP("QFile::link makes a shortcut (.lnk) here, which the system does not follow");
+        QTemporaryDir work;
+        const QDir folder(work.path());
+        const QByteArray data = year2023();
+        writeTestFile(folder.filePath(QStringLiteral("data.csv")), data);
+        QVERIFY(folder.mkpath(QStringLiteral("real/inner")));
+        namespace fs = std::filesystem;
+        const fs::path root(QFile::encodeName(folder.path()).toStdString());
+        std::error_code made;
+        fs::create_directory_symlink("real/inner", root / "alias", made);
+        QVERIFY2(!made, made.message().c_str());
+        fs::create_symlink("../data.csv", root / "alias" / "out.png", made);
+        QVERIFY2(!made, made.message().c_str());
+
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "alias/out.png", "data.csv"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(contentOf(folder.filePath(QStringLiteral("data.csv"))), data);
+        QVERIFY(contentOf(folder.filePath(QStringLiteral("real/data.csv"))).startsWith("\x89PNG\r\n\x1a\n"));
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("alias/out.png"))).isSymLink());
+    }
+
+    // Where names ignore case, a link to the CSV spelt in other capitals is
+    // the CSV: refused, however the link spells it.
+    void diagramLinkedToTheCsvInOtherCapitals()
+    {
+        if (!conditions::supports(Condition::SymbolicLinks))
+            QSKIP("QFile::link makes a shortcut (.lnk) here, which the system does not follow");
+        const conditions::CaseBlindFolder blind;
+        if (blind.path().isEmpty())
+            QSKIP("no folder that ignores case: needs root, a loop device and exFAT's tools");
+        QTemporaryDir work;
+        const QDir folder(work.path());
+        QVERIFY(QDir(blind.path()).mkdir(QStringLiteral("Sub")));
+        const QString csv = QDir(blind.path()).filePath(QStringLiteral("Sub/data.csv"));
+        const QByteArray data = year2023();
+        writeTestFile(csv, data);
+        std::error_code made;
+        std::filesystem::create_symlink(QFile::encodeName(QDir(blind.path()).filePath(QStringLiteral("Sub/DATA.CSV"))).toStdString(),
+                                        QFile::encodeName(folder.filePath(QStringLiteral("lnk.png"))).toStdString(), made);
+        QVERIFY2(!made, made.message().c_str());
+
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "lnk.png", csv});
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = textOf(p.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「lnk.png」に保存できません: 読み込む CSV ﾌｧｲﾙ「")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("」と同じﾌｧｲﾙです(上書きするとﾃﾞｰﾀが失われます)｡")), qPrintable(err));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(contentOf(csv), data);
+        QCOMPARE(QDir(QDir(blind.path()).filePath(QStringLiteral("Sub"))).entryList(QDir::Files), QStringList{"data.csv"});
     }
 
     // A Windows console is given whole characters, wherever the stream's

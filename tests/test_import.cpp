@@ -211,6 +211,11 @@ private slots:
             << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5\r\n"
             << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2(2日)") << "1|2015|1|1|132|<null>"
             << "2|2015|1|2|-05|<null>";
+        // The last value whole, with its decimal: no cut, whatever the line end.
+        QTest::newRow("values only, no line end after the last value")
+            << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5"
+            << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2(2日)") << "1|2015|1|1|132|<null>"
+            << "2|2015|1|2|-05|<null>";
         QTest::newRow("values only, two stations")
             << sjis({time, "", QStringLiteral(",東京,横浜"), QStringLiteral("年月日,最高気温(℃),最高気温(℃)"), ",,"})
                    + "2015/1/1,13.2,12.1\r\n"

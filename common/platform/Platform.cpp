@@ -5,9 +5,11 @@
 #include "common/platform/Platform.h"
 #include "common/platform/PlatformInternal.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace platform {
 
@@ -38,9 +40,52 @@ bool isWindowsDeviceName(const QString &path)
         || port == QChar(0x00B3);
 }
 
+QString resolvedPath(const QString &path, std::error_code *error)
+{
+    namespace fs = std::filesystem;
+    const auto toQt = [](const fs::path &p) { return QDir::fromNativeSeparators(QString::fromStdU16String(p.u16string())); };
+    fs::path at = fs::absolute(fs::path(QDir::toNativeSeparators(path).toStdU16String()), *error);
+    if (*error)
+        return {};
+    // What is there the system resolves itself, links in folders and all.
+    if (fs::exists(at, *error)) {
+        const fs::path real = fs::canonical(at, *error);
+        return *error ? QString() : toQt(real);
+    }
+    // A new name, or links that end in one: link by link, each read in the
+    // real folder it lies in.
+    for (int links = 0; links < 40; ++links) {
+        const fs::path folder = fs::canonical(at.parent_path(), *error);
+        if (*error)
+            return {};
+        at = folder / at.filename();
+        const fs::file_status status = fs::symlink_status(at, *error);
+        if (*error && !fs::status_known(status))
+            return {};
+        error->clear();
+        if (!fs::is_symlink(status))
+            return toQt(at);
+        const fs::path text = fs::read_symlink(at, *error);
+        if (*error)
+            return {};
+        at = text.is_absolute() ? text : folder / text;
+    }
+    *error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return {};
+}
+
 bool sameFile(const QString &a, const QString &b)
 {
-    const QFileInfo first(a), second(b);
+    // Links followed first, so that names that ignore case are compared
+    // where the links lead.
+    std::error_code unresolved;
+    QString resolvedA = resolvedPath(a, &unresolved);
+    if (resolvedA.isEmpty())
+        resolvedA = a;
+    QString resolvedB = resolvedPath(b, &unresolved);
+    if (resolvedB.isEmpty())
+        resolvedB = b;
+    const QFileInfo first(resolvedA), second(resolvedB);
     const QString one = first.absoluteFilePath(), other = second.absoluteFilePath();
     if (one == other)
         return true;

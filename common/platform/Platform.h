@@ -131,10 +131,19 @@ FileStatus fileStatus(const QString &path);
 // The same for a file that is open already (standard output, say).
 FileStatus fileStatus(const QFileDevice &file);
 
+// The file a path names once every symbolic link on the way is followed as
+// the system follows it: each link's text is read against the real folder
+// the link lies in (a relative link inside a linked folder leads where the
+// system says, not where the text seems to). The file need not exist: for a
+// new name, the real folder plus the name. Empty, with the system's reason
+// in *error, when a folder on the way cannot be reached or links loop.
+QString resolvedPath(const QString &path, std::error_code *error);
+
 // Whether a and b name one file: the same file identity, or two names in
 // one folder that the folder's file system takes for the same (Windows and
 // macOS ignore case, exFAT and FAT too; Windows drops trailing dots and
-// blanks). Either may not exist yet.
+// blanks), links followed as resolvedPath follows them. Either may not exist
+// yet.
 bool sameFile(const QString &a, const QString &b);
 
 // Whether path names one of Windows' devices rather than a file: the last
