@@ -146,6 +146,41 @@ TavoError noDataLines(const QString &displayName, std::int64_t lines, std::int64
                          .arg(displayName, QString::number(lines), why));
 }
 
+// A file of another kind picked or dropped by mistake, known by the bytes
+// it starts with: what it is, in the user's words, or nothing.
+QString otherKindOf(std::string_view data)
+{
+    struct Kind {
+        std::string_view signature;
+        const char16_t *name;
+    };
+    static const Kind kinds[] = {
+        {std::string_view("\x89PNG\r\n\x1a\n", 8), u"画像(PNG)"},
+        {"\xff\xd8\xff", u"画像(JPEG)"},
+        {"GIF87a", u"画像(GIF)"},
+        {"GIF89a", u"画像(GIF)"},
+        {"%PDF-", u"PDF ﾌｧｲﾙ"},
+        {std::string_view("PK\x03\x04", 4), u"Excel ﾌﾞｯｸ(.xlsx)か ZIP ﾌｧｲﾙ"},
+        {std::string_view("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8), u"Excel 97-2003 ﾌﾞｯｸ(.xls)"},
+    };
+    for (const Kind &k : kinds) {
+        if (data.starts_with(k.signature))
+            return QString::fromUtf16(k.name);
+    }
+    return {};
+}
+
+void refuseOtherKinds(std::string_view data, const QString &displayName)
+{
+    const QString kind = otherKindOf(data);
+    if (kind.isEmpty())
+        return;
+    throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」は%2で､気象庁の CSV ではありません｡\n"
+                                   "気象庁のﾍﾟｰｼﾞからﾀﾞｳﾝﾛｰﾄﾞした CSV ﾌｧｲﾙを選んでください"
+                                   "(Excel で開いて保存し直したときは､「CSV」形式で保存してください)｡")
+                        .arg(displayName, kind));
+}
+
 void refuseWideText(std::string_view data, const QString &displayName)
 {
     const WideText wide = wideTextOf(data);
@@ -331,6 +366,9 @@ void scanDays(CsvScan &scan, const QString &displayName, ImportSummary &dayPart)
         }
         if (r.kind == LineKind::Bad)
             throw refuse(lineFaultText(r));
+        // In a field the import does not read, too: the file is broken there.
+        if (line.find('\0') != std::string_view::npos)
+            throw refuse(QStringLiteral("行に NUL ﾊﾞｲﾄ(0x00)があります｡ﾌｧｲﾙが壊れています"));
         if (cutInItsValue(r, line, lines.ended())) {
             CsvLine cut;
             cut.kind = LineKind::Bad;
@@ -579,7 +617,12 @@ QByteArray readCsvFile(const QString &path)
 
 CsvScan scanCsv(std::string_view data, const QString &displayName)
 {
+    refuseOtherKinds(data, displayName);
     refuseWideText(data, displayName);
+    // Some Windows tools still end a text file with Ctrl+Z (0x1A): the end
+    // of the file, not a line.
+    if (data.ends_with('\x1a'))
+        data.remove_suffix(1);
     // A UTF-8 BOM stands before the first line; it counts as no text.
     const std::string_view text = data.starts_with("\xef\xbb\xbf") ? data.substr(3) : data;
     CsvScan scan;

@@ -145,8 +145,23 @@ bool webPage(std::string_view text)
     return false;
 }
 
+// A picture, a PDF, a ZIP (an Excel book) or an Excel 97-2003 book, by the
+// bytes it starts with.
+bool otherKind(std::string_view d)
+{
+    for (const std::string_view signature :
+         {std::string_view("\x89PNG\r\n\x1a\n", 8), std::string_view("\xff\xd8\xff"), std::string_view("GIF87a"),
+          std::string_view("GIF89a"), std::string_view("%PDF-"), std::string_view("PK\x03\x04", 4),
+          std::string_view("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8)}) {
+        if (d.starts_with(signature))
+            return true;
+    }
+    return false;
+}
+
 // What the import must do with a file.
 struct Oracle {
+    bool other = false;
     int wide = 0;
     bool page = false;
     bool notMaximum = false;
@@ -162,7 +177,11 @@ struct Oracle {
 
     explicit Oracle(std::string_view data)
     {
+        other = otherKind(data);
         wide = wideUnits(data);
+        // A last Ctrl+Z ends the file.
+        if (data.ends_with('\x1a'))
+            data.remove_suffix(1);
         std::string_view text = data.starts_with("\xef\xbb\xbf") ? data.substr(3) : data;
         page = webPage(text);
         for (char c : text)
@@ -198,6 +217,7 @@ struct Oracle {
         --lineNo;
         while (!rest.empty()) {
             const auto eol = rest.find('\n');
+            const bool ended = eol != std::string_view::npos;
             std::string_view line = rest.substr(0, eol);
             rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
             ++lineNo;
@@ -206,6 +226,16 @@ struct Oracle {
             const CsvLine r = parseCsvLine(line, header.layout);
             // A CR left inside a line (days ended by CR alone) makes it bad too.
             if (r.kind == LineKind::Bad || line.find('\r') != std::string_view::npos) {
+                badLine = lineNo;
+                return;
+            }
+            // A NUL anywhere in a day's line, and a last line without its
+            // line end that stops in its value (no decimal yet), are bad too.
+            const bool valueLast = !r.temperature.empty()
+                && r.temperature.data() + r.temperature.size() == line.data() + line.size();
+            const std::size_t dot = r.temperature.find('.');
+            const bool cut = !ended && valueLast && (dot == std::string_view::npos || dot + 1 == r.temperature.size());
+            if (r.kind != LineKind::Blank && (line.find('\0') != std::string_view::npos || cut)) {
                 badLine = lineNo;
                 return;
             }
@@ -277,7 +307,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const TavoError &e) {
         const QString message = e.message();
         check(message.contains(kName), "the error does not name the file");
-        if (want.wide != 0) {
+        if (want.other) {
+            check(message.contains(QStringLiteral("で､気象庁の CSV ではありません")), "the other kind of file not named");
+        } else if (want.wide != 0) {
             check(message.contains(QStringLiteral("は UTF-%1 で保存されていて読み込めません").arg(want.wide * 8)),
                   "UTF-16 or UTF-32 not named");
         } else if (want.page) {
@@ -301,6 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     check(want.wide == 0 && !want.page && !want.notMaximum, "the import accepted a file to refuse whole");
+    check(!want.other, "the import accepted a picture, a PDF or an Excel book");
     check(want.badLine == 0, "the import accepted a bad line");
     check(want.repeated == 0, "the import accepted a day twice");
     check(!want.rows.empty(), "the import accepted a file without a record");

@@ -117,6 +117,15 @@ inline QList<RefusedFile> refusedFileCases()
     add("NUL inside a temperature", header + QByteArray("2024/7/1,29\0.4,8,1\r\n", 19),
         {"の 7 行目を読み込めません: 最高気温が数値ではありません", "「2024/7/1,29?.4,8,1」"});
     add("NUL bytes only", header + QByteArray(4096, '\0'), {"(全 7 行)｡\n" + noDate});
+    add("NUL in a field the import does not read", header + QByteArray("2024/7/1,29.4,8,\0\r\n", 19),
+        {"の 7 行目を読み込めません: 行に NUL ﾊﾞｲﾄ(0x00)があります｡ﾌｧｲﾙが壊れています"});
+    // Files of other kinds, by the bytes they start with: what they are.
+    const QString notCsv = QStringLiteral("」は%1で､気象庁の CSV ではありません｡");
+    add("a PNG picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), {notCsv.arg("画像(PNG)")});
+    add("a JPEG picture", QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11), {notCsv.arg("画像(JPEG)")});
+    add("an Excel book", QByteArray("PK\x03\x04\x14\0\x06\0", 8), {notCsv.arg("Excel ﾌﾞｯｸ(.xlsx)か ZIP ﾌｧｲﾙ")});
+    add("an Excel 97-2003 book", QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0", 10),
+        {notCsv.arg("Excel 97-2003 ﾌﾞｯｸ(.xls)")});
 
     const QString text = QStringLiteral("ダウンロードした時刻：2024/07/22\r\n\r\n,東京\r\n年月日,最高気温\r\n,\r\n,品質\r\n") +
                          QString::fromLatin1(day);

@@ -475,6 +475,56 @@ private slots:
         QCOMPARE(contentOf(folder.filePath(QStringLiteral("data.csv"))), data);
     }
 
+    // Standard output or error sent into the CSV itself (a shell's
+    // "tavo-forecast data.csv >> data.csv"): nothing is done, the records
+    // stay as they were, and the other stream says why. A diagram over the
+    // file the messages go to is refused like one over the forecast's.
+    void streamsIntoTheCsv_data()
+    {
+        QTest::addColumn<QString>("stdoutFile"); // in the folder; empty: a pipe
+        QTest::addColumn<QString>("stderrFile");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");     // on the stream that is not the CSV
+        const QString intoCsv = QStringLiteral("tavo-forecast: %1が読み込む CSV ﾌｧｲﾙ「data.csv」に向いているため､何もしません"
+                                               "(書き込むとﾃﾞｰﾀが失われます)｡\n");
+        QTest::newRow("standard output appended to the CSV") << "data.csv" << "" << QStringList{"data.csv"}
+                                                             << intoCsv.arg(QStringLiteral("標準出力"));
+        QTest::newRow("standard error appended to the CSV") << "" << "data.csv" << QStringList{"data.csv"}
+                                                            << intoCsv.arg(QStringLiteral("標準ｴﾗｰ出力"));
+        QTest::newRow("the diagram over the messages' file")
+            << "" << "log.png" << QStringList{"--diagram", "log.png", "data.csv"}
+            << QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「log.png」に保存できません: "
+                              "ﾒｯｾｰｼﾞを書き出している標準ｴﾗｰ出力と同じﾌｧｲﾙです｡\n");
+    }
+    void streamsIntoTheCsv()
+    {
+        QFETCH(QString, stdoutFile);
+        QFETCH(QString, stderrFile);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QTemporaryDir work;
+        const QDir folder(work.path());
+        const QByteArray data = year2023();
+        writeTestFile(folder.filePath(QStringLiteral("data.csv")), data);
+        if (stderrFile == QLatin1String("log.png"))
+            writeTestFile(folder.filePath(stderrFile), QByteArray());
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        if (!stdoutFile.isEmpty())
+            p.setStandardOutputFile(folder.filePath(stdoutFile), QIODevice::Append);
+        if (!stderrFile.isEmpty())
+            p.setStandardErrorFile(folder.filePath(stderrFile), QIODevice::Append);
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), QStringList{"--seed", "1"} + arguments);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        // The messages' own file keeps them: the diagram did not replace it.
+        const QByteArray told = stderrFile == QLatin1String("log.png") ? contentOf(folder.filePath(stderrFile))
+            : stdoutFile.isEmpty()                                      ? p.readAllStandardOutput()
+                                                                        : p.readAllStandardError();
+        QCOMPARE(textOf(told), said);
+        QCOMPARE(contentOf(folder.filePath(QStringLiteral("data.csv"))), data);
+    }
+
     // A diagram saved through a relative link inside a linked folder goes
     // where the system resolves it (real/data.csv, a new file), not where the
     // link's text seems to lead (./data.csv, the CSV): the target's check and

@@ -211,6 +211,12 @@ private slots:
             << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5\r\n"
             << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2(2日)") << "1|2015|1|1|132|<null>"
             << "2|2015|1|2|-05|<null>";
+        // Ctrl+Z (0x1A), which some Windows tools still put at a file's end:
+        // the end, not a line.
+        QTest::newRow("Ctrl+Z at the end")
+            << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5\r\n\x1a"
+            << 2 << QStringLiteral("2件  読込を終了しました\n期間: 2015/1/1～2015/1/2(2日)") << "1|2015|1|1|132|<null>"
+            << "2|2015|1|2|-05|<null>";
         // The last value whole, with its decimal: no cut, whatever the line end.
         QTest::newRow("values only, no line end after the last value")
             << sjis({time, "", QStringLiteral(",東京"), QStringLiteral("年月日,最高気温(℃)")}) + "2015/1/1,13.2\r\n2015/1/2,-0.5"

@@ -127,33 +127,45 @@ QString summaryLine(const ImportSummary &s)
     return line;
 }
 
+// Whether stream writes into the regular file at path (a shell's
+// redirection: "> data.csv", "2>> log.png").
+bool writesTo(const QTextStream &stream, const QString &path)
+{
+    const auto *file = qobject_cast<const QFileDevice *>(stream.device());
+    if (!file)
+        return false;
+    const platform::FileStatus target = platform::fileStatus(path);
+    const platform::FileStatus output = platform::fileStatus(*file);
+    return target.kind == platform::FileStatus::Regular && output.kind == platform::FileStatus::Regular
+        && output.identity == target.identity;
+}
+
 // Why the drawing must not be written to path, or an empty text: the
 // program's write rule (the CSV it reads, however the name is spelt; a
-// folder; anything but a regular file), and the file the forecast goes to.
-QString diagramTargetProblem(const QString &path, const QString &csv, const QTextStream &out)
+// folder; anything but a regular file), and the files the forecast and the
+// messages go to.
+QString diagramTargetProblem(const QString &path, const QString &csv, const QTextStream &out, const QTextStream &err)
 {
     if (QString problem = writeTargetProblem(path, {{csv, QStringLiteral("読み込む CSV ﾌｧｲﾙ")}}); !problem.isEmpty())
         return problem;
-    const platform::FileStatus target = platform::fileStatus(path);
-    if (const auto *file = qobject_cast<const QFileDevice *>(out.device()); file && target.kind == platform::FileStatus::Regular) {
-        const platform::FileStatus output = platform::fileStatus(*file);
-        if (output.kind == platform::FileStatus::Regular && output.identity == target.identity)
-            return QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
-    }
+    if (writesTo(out, path))
+        return QStringLiteral("予想を書き出している標準出力と同じﾌｧｲﾙです");
+    if (writesTo(err, path))
+        return QStringLiteral("ﾒｯｾｰｼﾞを書き出している標準ｴﾗｰ出力と同じﾌｧｲﾙです");
     return {};
 }
 
-void checkDiagramTarget(const QString &path, const QString &csv, const QTextStream &out)
+void checkDiagramTarget(const QString &path, const QString &csv, const QTextStream &out, const QTextStream &err)
 {
-    if (const QString problem = diagramTargetProblem(path, csv, out); !problem.isEmpty())
+    if (const QString problem = diagramTargetProblem(path, csv, out, err); !problem.isEmpty())
         throw TavoError(QStringLiteral("図をﾌｧｲﾙ「%1」に保存できません: %2｡").arg(QDir::toNativeSeparators(path), problem));
 }
 
 // The drawing as a PNG, written whole or not at all. The target is looked
 // at again: it may have changed while the network trained.
-void saveDiagram(TVelFann &net, const QString &path, const QString &csv, const QTextStream &out)
+void saveDiagram(TVelFann &net, const QString &path, const QString &csv, const QTextStream &out, const QTextStream &err)
 {
-    checkDiagramTarget(path, csv, out);
+    checkDiagramTarget(path, csv, out, err);
     QImage bmp;
     net.CreateNeuronBmp(bmp);
     writeFileWhole(path, QStringLiteral("図"), [&bmp](QIODevice &file) { return bmp.save(&file, "PNG"); });
@@ -198,6 +210,27 @@ int fail(QTextStream &err, const QString &message)
     err << "tavo-forecast: " << message << '\n';
     err.flush();
     return kExitBadInput;
+}
+
+// Refuses standard output or error that goes into the CSV itself (a
+// shell's "tavo-forecast data.csv >> data.csv"): the forecast or a message
+// would be added to the records. Said on the other stream, which is not the
+// CSV: a message written into the CSV would spoil it. Whether to go on.
+bool streamsLeaveTheCsv(const QString &csv, QTextStream &out, QTextStream &err, int *status)
+{
+    const bool outIntoCsv = writesTo(out, csv), errIntoCsv = writesTo(err, csv);
+    if (!outIntoCsv && !errIntoCsv)
+        return true;
+    const QString message = QStringLiteral("%1が読み込む CSV ﾌｧｲﾙ「%2」に向いているため､何もしません(書き込むとﾃﾞｰﾀが失われます)｡")
+                                .arg(outIntoCsv ? QStringLiteral("標準出力") : QStringLiteral("標準ｴﾗｰ出力"),
+                                     QDir::toNativeSeparators(csv));
+    if (!errIntoCsv)
+        *status = fail(err, message);
+    else if (!outIntoCsv)
+        *status = fail(out, message);
+    else
+        *status = kExitBadInput;
+    return false;
 }
 
 // The help in English, then in Japanese: the same text in both.
@@ -294,8 +327,10 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
         }
 
         // Refused before the work, not after a training run.
+        if (int status = kExitOk; !streamsLeaveTheCsv(o.csv, out, err, &status))
+            return status;
         if (!o.diagram.isEmpty())
-            checkDiagramTarget(o.diagram, o.csv, out);
+            checkDiagramTarget(o.diagram, o.csv, out, err);
 
         Tdm dm;
         dm.createTable();
@@ -314,7 +349,7 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
             err << trainingWarning(check) << '\n';
         err.flush();
         if (!o.diagram.isEmpty())
-            saveDiagram(*net, o.diagram, o.csv, out);
+            saveDiagram(*net, o.diagram, o.csv, out, err);
         const DailyNormals *normals = o.normals ? &check.normals : nullptr;
         for (const ForecastPoint &p : forecastYear(*net, o.from))
             out << forecastLine(p, normals) << '\n';
