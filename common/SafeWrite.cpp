@@ -18,6 +18,9 @@ QString writeTargetProblem(const QString &path, const QList<KeptFile> &kept)
     const platform::FileStatus target = platform::fileStatus(path);
     switch (target.kind) {
     case platform::FileStatus::Regular:
+        // A file the user may not write stays as it is.
+        if (const std::error_code denied = platform::writeAccessProblem(path))
+            return platform::systemErrorText(denied);
         return {};
     case platform::FileStatus::Directory:
         return platform::systemErrorText(std::make_error_code(std::errc::is_a_directory));
@@ -39,6 +42,9 @@ QString writeTargetProblem(const QString &path, const QList<KeptFile> &kept)
         return platform::systemErrorText(folder.error);
     if (folder.kind != platform::FileStatus::Directory)
         return platform::systemErrorText(std::make_error_code(std::errc::not_a_directory));
+    // A folder the file cannot be made in: said now, not after the work.
+    if (const std::error_code denied = platform::writeAccessProblem(QFileInfo(resolved).absolutePath()))
+        return platform::systemErrorText(denied);
     return {};
 }
 
@@ -52,27 +58,30 @@ namespace {
 
 // Opens a new file for writing beside target, under target's name and a
 // random suffix. It gets target's permissions where target exists, and a
-// new file's usual ones otherwise.
-bool openBeside(QFile &file, const QString &target)
+// new file's usual ones otherwise. The system's reason when it cannot, taken
+// right after the call that failed (a later look at the file would set
+// another); a success with no reason of the system's gives a generic one.
+std::error_code openBeside(QFile &file, const QString &target)
 {
-    const QFileInfo existing(target);
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    const bool existing = QFileInfo::exists(target);
+    const QFile::Permissions permissions = existing ? QFileInfo(target).permissions() : QFile::Permissions();
+    std::error_code why = std::make_error_code(std::errc::file_exists);
+    for (int attempt = 0; attempt < 16 && why == std::errc::file_exists; ++attempt) {
         file.setFileName(QStringLiteral("%1.%2").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16,
                                                                   QLatin1Char('0')));
         platform::clearLastSystemError();
         const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;
-        if (!existing.exists() && file.open(mode))
-            return true;
-        if (existing.exists() && file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            if (file.setPermissions(existing.permissions()))
-                return true;
-            file.remove();
-            return false;
-        }
-        if (platform::lastSystemError() != std::errc::file_exists)
-            return false;
+        const bool opened = existing ? file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner) : file.open(mode);
+        why = platform::lastSystemError();
+        if (!opened)
+            continue;
+        if (!existing || file.setPermissions(permissions))
+            return {};
+        why = platform::lastSystemError();
+        file.remove();
+        return why ? why : std::make_error_code(std::errc::permission_denied);
     }
-    return false;
+    return why ? why : std::make_error_code(std::errc::io_error);
 }
 
 } // namespace
@@ -103,8 +112,8 @@ void writeFileWhole(const QString &path, const QString &what, const std::functio
     if (const QFileInfo existing(target); existing.exists() && !existing.isWritable())
         throw cannotSave(platform::systemErrorText(std::make_error_code(std::errc::permission_denied)));
     QFile file;
-    if (!openBeside(file, target))
-        throw cannotSave(writeFailure(file.errorString()));
+    if (const std::error_code error = openBeside(file, target))
+        throw cannotSave(platform::systemErrorText(error));
     // The reason is taken before the new file goes, which may set another.
     // Removed by name: QFile::remove() keeps a file whose closing failed,
     // as closing a file cut short by a full disk does.

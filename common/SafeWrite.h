@@ -21,7 +21,9 @@ struct KeptFile {
 // Why nothing may be written at path, or an empty text: one of the kept
 // files however the name is spelt (platform::sameFile), a folder, anything
 // but a regular file (a device or a FIFO: a file written "over" them would
-// take their place), or a folder that is not there. In Japanese.
+// take their place), a folder that is not there, or a file or folder the
+// user may not write (no right, a read-only file system), with the system's
+// reason. In Japanese.
 QString writeTargetProblem(const QString &path, const QList<KeptFile> &kept);
 
 // Puts the complete file `complete` in path's place in one step

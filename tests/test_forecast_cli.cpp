@@ -5,6 +5,7 @@
 #include "data/Dm.h"
 #include "common/platform/ConsoleDevice.h"
 #include "tools/ForecastCommand.h"
+#include "common/platform/Platform.h"
 #include "system/SystemConditions.h"
 
 #include <QDir>
@@ -406,6 +407,57 @@ private slots:
     // Output that cannot be written whole: the message and status 1, and no
     // diagram cut short. A file-size limit stands in for a full disk; past
     // it the write fails with EFBIG, and the program is not killed.
+    // A diagram into a folder that cannot be written is refused before the
+    // work, with the system's own reason: no right to write (the user is
+    // not the superuser), a read-only file system.
+    void unwritableTargets_data()
+    {
+        QTest::addColumn<bool>("readOnlyFileSystem"); // else a folder the user may not write
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder without the right to write") << false << "ｱｸｾｽする権限がありません";
+        QTest::newRow("a read-only file system") << true << "読み取り専用の場所です";
+    }
+    void unwritableTargets()
+    {
+        QFETCH(bool, readOnlyFileSystem);
+        QFETCH(QString, reason);
+        if (!conditions::supports(Condition::ReadPermission))
+            QSKIP("the rights to write are access lists here, which the test cannot take away");
+        QTemporaryDir work;
+        const QDir folder(work.path());
+        // Others may read the CSV and pass through the folder.
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFileDevice::ReadOther
+                                                          | QFileDevice::ExeOther));
+        const QString data = writeTestFile(folder.filePath(QStringLiteral("data.csv")), year2023());
+        QVERIFY(QFile::setPermissions(data, QFile::permissions(data) | QFileDevice::ReadOther));
+        QVERIFY(folder.mkdir(QStringLiteral("closed")));
+        const QString closed = folder.filePath(QStringLiteral("closed"));
+        std::optional<conditions::SmallFileSystem> mounted;
+        QProcess p;
+        if (readOnlyFileSystem) {
+            mounted.emplace(closed, 1 << 20);
+            if (!mounted->isMounted()
+                || QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), closed}) != 0)
+                QSKIP("a read-only file system of the test's own needs root and mount");
+        } else {
+            QVERIFY(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            // The superuser may write anywhere.
+            if (platform::runningAsSuperuser() && !conditions::runAsNobody(p))
+                QSKIP("the superuser writes any folder, and cannot run the command as \"nobody\" here");
+        }
+        p.setWorkingDirectory(folder.path());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "closed/net.png", "data.csv"});
+        QVERIFY(p.waitForFinished(60000));
+        // Only the refusal: nothing was imported or trained first.
+        QCOMPARE(textOf(p.readAllStandardError()),
+                 QStringLiteral("tavo-forecast: 図をﾌｧｲﾙ「%1」に保存できません: %2｡\n")
+                     .arg(QDir::toNativeSeparators(QStringLiteral("closed/net.png")), reason));
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(QDir(closed).entryList(QDir::Files), QStringList());
+    }
+
     void outputFailures_data()
     {
         QTest::addColumn<QString>("stdoutFile"); // empty: a pipe

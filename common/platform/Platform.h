@@ -86,6 +86,12 @@ std::optional<SharedMemoryProblem> webEngineSharedMemoryProblem();
 // replaceWithComplete (SafeWrite.h), the one way the program replaces a file.
 std::error_code replaceFile(const QString &from, const QString &to);
 
+// Why this process may not write at path, a file or a folder (to make files
+// in it), as the system would refuse the write: its reason (no right to
+// write, a read-only file system), or none. Asked with the process's
+// effective rights. On Windows none: its access lists answer only the write.
+std::error_code writeAccessProblem(const QString &path);
+
 // Moves `from` to `to` unless something already has the name `to`:
 // file_exists then, and nothing moves.
 std::error_code moveFileNoReplace(const QString &from, const QString &to);

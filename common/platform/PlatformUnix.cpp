@@ -129,6 +129,14 @@ std::error_code replaceFile(const QString &from, const QString &to)
     return systemError();
 }
 
+std::error_code writeAccessProblem(const QString &path)
+{
+    // AT_EACCESS: the effective user, who does the write, not the real one.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0)
+        return {};
+    return {errno, std::generic_category()};
+}
+
 std::error_code moveFileNoReplace(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);

@@ -90,6 +90,8 @@ std::error_code replaceFile(const QString &from, const QString &to)
     return {static_cast<int>(moveError), std::system_category()};
 }
 
+std::error_code writeAccessProblem(const QString &) { return {}; }
+
 std::error_code moveFileNoReplace(const QString &from, const QString &to)
 {
     if (::MoveFileExW(wide(QDir::toNativeSeparators(from)), wide(QDir::toNativeSeparators(to)), MOVEFILE_WRITE_THROUGH))

@@ -108,6 +108,12 @@ void limitFileSize(QProcess &child, qint64 bytes);
 // where not supported.
 void limitHeap(QProcess &child, qint64 bytes);
 
+// The child started by child runs as the user "nobody" (real and effective:
+// Qt refuses to start where they differ), who writes only where anyone may.
+// Call before the child starts. False without the rights (root) and where
+// not supported.
+bool runAsNobody(QProcess &child);
+
 // While it lives, a process run by the superuser acts as the user "nobody"
 // (its effective user), who reads only what anyone may. Nothing for anyone
 // else, and where there is no such user.

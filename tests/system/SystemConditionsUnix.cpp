@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -157,6 +158,20 @@ void limitHeap(QProcess &child, qint64 bytes)
         const rlimit heap{rlim_t(bytes), rlim_t(bytes)};
         ::setrlimit(RLIMIT_DATA, &heap);
     });
+}
+
+bool runAsNobody(QProcess &child)
+{
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody || ::geteuid() != 0)
+        return false;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    child.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(126);
+    });
+    return true;
 }
 
 NotSuperuser::NotSuperuser()

@@ -39,6 +39,8 @@ void limitFileSize(QProcess &, qint64) {}
 
 void limitHeap(QProcess &, qint64) {}
 
+bool runAsNobody(QProcess &) { return false; }
+
 NotSuperuser::NotSuperuser() = default;
 
 NotSuperuser::~NotSuperuser() = default;
