@@ -9,7 +9,6 @@
 
 #include <QChildEvent>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +16,7 @@
 #include <QMap>
 #include <QOpenGLContext>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QSysInfo>
-#include <QUuid>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -65,38 +61,9 @@ void ensureShareContext()
 // The name the save dialog proposes, in the current working directory.
 const QString proposedFileName = QStringLiteral("data.csv");
 
-// A download is written as "<target's name>.<pid>-<host>-<8 hex digits>.part"
-// beside its target, where pid is the writing process and host the first 8
-// hex digits of the SHA-1 of its machine's name; the engine writes that as
-// "<...>.part.download" until it is complete. Only names of this form are
-// ever removed as left over, and only once their writer is gone.
-const QRegularExpression &partialNamePattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^.+\\.([0-9]{1,10})-([0-9a-f]{8})-[0-9a-f]{8}\\.part(\\.download)?$"));
-    return pattern;
-}
-
-// This machine in a download's temporary name: a folder on a network drive
-// holds other machines' downloads, whose writers cannot be asked after.
-const QString &hostTag()
-{
-    static const QString tag = QString::fromLatin1(
-        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-    return tag;
-}
-
-QString newPartialPath(const QFileInfo &target)
-{
-    QString name;
-    do {
-        name = QStringLiteral("%1.%2-%3-%4.part")
-                   .arg(target.fileName())
-                   .arg(QCoreApplication::applicationPid())
-                   .arg(hostTag(), QUuid::createUuid().toString(QUuid::Id128).left(8));
-    } while (target.dir().exists(name) || target.dir().exists(name + QStringLiteral(".download")));
-    return target.dir().absoluteFilePath(name);
-}
+// A download is written under newPartialPath's name beside its target
+// (common/SafeWrite), which the engine writes as "<that>.download" until it
+// is complete; removeLeftovers sweeps what ended writers left.
 
 // Removes a download's temporary file and whatever the engine made of it:
 // every file whose name begins with the temporary name.
@@ -295,7 +262,6 @@ private:
     void finishCompleted(const Download &entry, QWebEngineDownloadRequest *download);
     void fail(quint32 id, const QString &reason);
     void discard(const Download &entry);
-    void removeLeftovers(const QDir &folder) const;
     void publish();
     void report(const QString &path, bool ok, const QString &error);
 
@@ -373,8 +339,9 @@ void WebBrowserView::startDownload(QWebEngineDownloadRequest *download)
             return;
         }
         const QFileInfo target(chosen);
-        removeLeftovers(target.dir());
-        Download &entry = *FDownloads.insert(download->id(), {nullptr, target.absoluteFilePath(), newPartialPath(target)});
+        removeLeftovers(target.absolutePath());
+        Download &entry = *FDownloads.insert(download->id(),
+                                             {nullptr, target.absoluteFilePath(), newPartialPath(target.absoluteFilePath())});
         follow(entry, download);
         return;
     }
@@ -511,19 +478,6 @@ void WebBrowserView::discard(const Download &entry)
         entry.request->cancel();
     }
     removePartialFiles(entry.partial);
-}
-
-// Temporary files of downloads that a crash or a forced end left in folder:
-// those of this machine's processes that have ended. A running process's
-// (this one's, another copy of tavo's) and another machine's stay.
-void WebBrowserView::removeLeftovers(const QDir &folder) const
-{
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = partialNamePattern().match(name);
-        if (!match.hasMatch() || match.captured(2) != hostTag() || platform::processRunning(match.captured(1).toLongLong()))
-            continue;
-        QFile::remove(folder.absoluteFilePath(name));
-    }
 }
 
 void WebBrowserView::publish()

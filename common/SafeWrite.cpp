@@ -3,9 +3,13 @@
 #include "common/TavoError.h"
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUuid>
 
 #include <system_error>
 
@@ -56,19 +60,33 @@ QString writeFailure(const QString &fallback)
 
 namespace {
 
-// Opens a new file for writing beside target, under target's name and a
-// random suffix. It gets target's permissions where target exists, and a
-// new file's usual ones otherwise. The system's reason when it cannot, taken
-// right after the call that failed (a later look at the file would set
-// another); a success with no reason of the system's gives a generic one.
+// This machine in a partial file's name.
+const QString &hostTag()
+{
+    static const QString tag = QString::fromLatin1(
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return tag;
+}
+
+const QRegularExpression &partialNamePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^.+\\.([0-9]{1,10})-([0-9a-f]{8})-[0-9a-f]{8}\\.part(\\.download)?$"));
+    return pattern;
+}
+
+// Opens a new file for writing beside target (newPartialPath). It gets
+// target's permissions where target exists, and a new file's usual ones
+// otherwise. The system's reason when it cannot, taken right after the call
+// that failed (a later look at the file would set another); a failure with
+// no reason of the system's gives a generic one.
 std::error_code openBeside(QFile &file, const QString &target)
 {
     const bool existing = QFileInfo::exists(target);
     const QFile::Permissions permissions = existing ? QFileInfo(target).permissions() : QFile::Permissions();
     std::error_code why = std::make_error_code(std::errc::file_exists);
     for (int attempt = 0; attempt < 16 && why == std::errc::file_exists; ++attempt) {
-        file.setFileName(QStringLiteral("%1.%2").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                  QLatin1Char('0')));
+        file.setFileName(newPartialPath(target));
         platform::clearLastSystemError();
         const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::NewOnly;
         const bool opened = existing ? file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner) : file.open(mode);
@@ -85,6 +103,30 @@ std::error_code openBeside(QFile &file, const QString &target)
 }
 
 } // namespace
+
+QString newPartialPath(const QString &target)
+{
+    const QFileInfo info(target);
+    QString path;
+    do {
+        path = info.dir().absoluteFilePath(QStringLiteral("%1.%2-%3-%4.part")
+                                               .arg(info.fileName())
+                                               .arg(QCoreApplication::applicationPid())
+                                               .arg(hostTag(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    } while (QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".download")));
+    return path;
+}
+
+void removeLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = partialNamePattern().match(name);
+        if (!match.hasMatch() || match.captured(2) != hostTag() || platform::processRunning(match.captured(1).toLongLong()))
+            continue;
+        QFile::remove(dir.absoluteFilePath(name));
+    }
+}
 
 QString replaceQuestion(const QString &path)
 {
@@ -111,6 +153,7 @@ void writeFileWhole(const QString &path, const QString &what, const std::functio
     // Renaming over a file needs no right to write it: asked first.
     if (const QFileInfo existing(target); existing.exists() && !existing.isWritable())
         throw cannotSave(platform::systemErrorText(std::make_error_code(std::errc::permission_denied)));
+    removeLeftovers(QFileInfo(target).absolutePath());
     QFile file;
     if (const std::error_code error = openBeside(file, target))
         throw cannotSave(platform::systemErrorText(error));

@@ -44,6 +44,21 @@ std::error_code replaceWithComplete(const QString &complete, const QString &path
 // target is not checked here.
 void writeFileWhole(const QString &path, const QString &what, const std::function<bool(QIODevice &)> &write);
 
+// The name a file is written under before it takes target's place (a save
+// or a download): "<target>.<pid>-<host>-<8 hex digits>.part" beside it,
+// where pid is the writing process and host the first 8 hex digits of the
+// SHA-1 of its machine's name (a folder on a network drive holds other
+// machines' files, whose writers cannot be asked after). No file has that
+// name yet.
+QString newPartialPath(const QString &target);
+
+// Removes from folder what writers that have ended left (a crash or a
+// forced end): only names of newPartialPath's form, and the web engine's
+// "<that>.download" of them, of this machine's processes that no longer
+// run. A running writer's (this process', another copy of tavo's) and
+// another machine's stay.
+void removeLeftovers(const QString &folder);
+
 // The one question asked before a file the user chose is replaced: the save
 // dialogs do not ask, so that a target the program refuses is refused
 // without a question first.

@@ -8,7 +8,8 @@
 #
 # EMULATOR runs a program built for another system (Wine for Windows).
 # With SCRATCH the program runs with that (emptied) folder as its temporary
-# folder, which it must leave empty: its own runtime folder goes at the end.
+# folder, which it must leave empty: its own runtime folder goes at the end,
+# and one that an earlier run's forced end left is swept at the start.
 #
 # Not counted: the off-screen platform's notice that it has no window system
 # to hand a window's size limits to (every fixed-size window gets it there,
@@ -23,6 +24,10 @@ if(SCRATCH)
   file(REMOVE_RECURSE "${SCRATCH}")
   file(MAKE_DIRECTORY "${SCRATCH}")
   set(env ${CMAKE_COMMAND} -E env TMPDIR=${SCRATCH})
+  # A runtime folder that a forced end of an earlier run left (its process,
+  # a shell that has ended, is gone): the start sweeps it.
+  execute_process(COMMAND sh -c "echo $$" OUTPUT_VARIABLE ended OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(MAKE_DIRECTORY "${SCRATCH}/tavo-runtime-${ended}-aB3dE9")
 endif()
 execute_process(COMMAND ${env} ${EMULATOR} "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")

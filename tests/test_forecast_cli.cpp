@@ -8,6 +8,9 @@
 #include "common/platform/Platform.h"
 #include "system/SystemConditions.h"
 
+#include <QCryptographicHash>
+#include <QSysInfo>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -575,6 +578,41 @@ private slots:
                                                                         : p.readAllStandardError();
         QCOMPARE(textOf(told), said);
         QCOMPARE(contentOf(folder.filePath(QStringLiteral("data.csv"))), data);
+    }
+
+    // A save's temporary file that a forced end left beside its target
+    // (only this machine's, only of a process that has ended) is swept by
+    // the next save there; a running writer's and another machine's stay.
+    void savesSweepTheirLeftovers()
+    {
+        QProcess ended;
+        ended.setStandardOutputFile(QProcess::nullDevice());
+        ended.start(QStringLiteral(TAVO_FORECAST_BIN), {QStringLiteral("--help")});
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished(30000));
+        QVERIFY(endedPid > 0);
+        const QString host = QString::fromLatin1(
+            QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+        const QString otherHost = host == QLatin1String("0badf00d") ? QStringLiteral("0badf00e") : QStringLiteral("0badf00d");
+        QTemporaryDir work;
+        const QDir folder(work.path());
+        writeTestFile(folder.filePath(QStringLiteral("data.csv")), year2023());
+        const QString left = QStringLiteral("net.png.%1-%2-0123abcd.part").arg(endedPid).arg(host);
+        const QString running = QStringLiteral("net.png.%1-%2-89abcdef.part").arg(QCoreApplication::applicationPid()).arg(host);
+        const QString elsewhere = QStringLiteral("net.png.%1-%2-01234567.part").arg(endedPid).arg(otherHost);
+        for (const QString &name : {left, running, elsewhere})
+            writeTestFile(folder.filePath(name), "left\r\n");
+
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "net.png", "data.csv"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QStringList expected{QStringLiteral("data.csv"), QStringLiteral("net.png"), running, elsewhere};
+        expected.sort();
+        QCOMPARE(folder.entryList(QDir::Files, QDir::Name), expected);
     }
 
     // A diagram saved through a relative link inside a linked folder goes

@@ -10,6 +10,7 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -88,7 +89,16 @@ void makePrivateRuntimeFolder()
 {
     if (!usesDisplayServer() || !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
-    QTemporaryDir folder; // mode 0700, ours only
+    // Named with the process, so that one a forced end (SIGTERM, SIGKILL)
+    // left is known as ours and swept once its process has gone.
+    const QDir temp(QDir::tempPath());
+    static const QRegularExpression ours(QStringLiteral("^tavo-runtime-([0-9]{1,10})-[A-Za-z0-9]{6}$"));
+    for (const QString &name : temp.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = ours.match(name);
+        if (match.hasMatch() && !processRunning(match.captured(1).toLongLong()))
+            QDir(temp.absoluteFilePath(name)).removeRecursively();
+    }
+    QTemporaryDir folder(temp.absoluteFilePath(QStringLiteral("tavo-runtime-%1-XXXXXX").arg(::getpid()))); // mode 0700
     if (!folder.isValid())
         return;
     folder.setAutoRemove(false);
