@@ -49,14 +49,20 @@ QStringList fieldsOf(const Line &line, TextEncoding encoding)
     return fields;
 }
 
-// A sub-row of flag labels.
-bool namesFlags(const QStringList &labels)
+// The labels of the columns that follow a value and belong to it.
+bool isFlagLabel(const QString &label)
 {
-    for (const char16_t *label : {u"品質情報", u"均質番号", u"現象なし情報"}) {
-        if (labels.contains(QString::fromUtf16(label)))
+    for (const char16_t *flag : {u"品質情報", u"均質番号", u"現象なし情報"}) {
+        if (label == QString::fromUtf16(flag))
             return true;
     }
     return false;
+}
+
+// A sub-row of flag labels.
+bool namesFlags(const QStringList &labels)
+{
+    return std::any_of(labels.begin(), labels.end(), isFlagLabel);
 }
 
 // "最高気温(℃)" -> "最高気温": the element without its unit.
@@ -158,33 +164,46 @@ AgencyHeader readAgencyHeader(std::string_view preamble, TextEncoding encoding)
     }
     if (rows.elements.number == 0)
         return h;
+    // Counted before any row is taken apart.
+    h.recognised = true;
+    h.elementLine = rows.elements.number;
+    for (const Line &row : {rows.prefectures, rows.stations, rows.elements, rows.subRows[0], rows.subRows[1]}) {
+        const std::int64_t columns = static_cast<std::int64_t>(std::count(row.text.begin(), row.text.end(), ',')) + 1;
+        if (row.number != 0 && columns > kMaxHeaderColumns) {
+            h.tooWideLine = row.number;
+            h.tooWideColumns = columns;
+            return h;
+        }
+    }
 
     const QStringList elements = fieldsOf(rows.elements, encoding);
     const QStringList stations = fieldsOf(rows.stations, encoding);
     const QStringList prefectures = fieldsOf(rows.prefectures, encoding);
     // The element row opened with the date column(s): one, or three.
     const qsizetype first = elements.value(0) == QStringLiteral("年月日") ? 1 : 3;
-    h.recognised = true;
-    h.elementLine = rows.elements.number;
     h.element = withoutUnit(elements.value(first));
     h.station = stations.value(first);
 
-    // The first station's first element: the columns that name both.
+    // The flag labels, where a sub-row names them.
+    QStringList labels;
+    for (const Line &sub : rows.subRows) {
+        if (QStringList row = fieldsOf(sub, encoding); namesFlags(row)) {
+            labels = std::move(row);
+            break;
+        }
+    }
+    // The first station's first element: the columns that name both. Where
+    // the labels name the flags, a column without one is the next value:
+    // two stations of one name (no prefecture row) have their own flags.
     qsizetype end = first + 1;
     while (end < elements.size() && elements[end] == elements[first] && !differs(stations, end, first)
-           && !differs(prefectures, end, first))
+           && !differs(prefectures, end, first) && (labels.isEmpty() || isFlagLabel(labels.value(end))))
         ++end;
     h.layout.fields = static_cast<int>(end - first);
     // Flags are read only where the labels say which column holds them.
-    for (const Line &sub : rows.subRows) {
-        const QStringList labels = fieldsOf(sub, encoding);
-        if (!namesFlags(labels))
-            continue;
-        for (int i = 1; i < h.layout.fields; ++i) {
-            if (labels.value(first + i) == QStringLiteral("品質情報"))
-                h.layout.quality = i;
-        }
-        break;
+    for (int i = 1; i < h.layout.fields; ++i) {
+        if (labels.value(first + i) == QStringLiteral("品質情報"))
+            h.layout.quality = i;
     }
     QSet<QString> seen;
     for (qsizetype i = first; i < stations.size(); ++i) {

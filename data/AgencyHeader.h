@@ -30,7 +30,17 @@ struct AgencyHeader {
     std::int64_t firstUnread = 0;
     std::int64_t lastUnread = 0;
     std::int64_t blank = 0; // blank lines outside the header
+    // A header row with more columns than kMaxHeaderColumns: its line number
+    // and its columns (the header is not read further then); 0 otherwise.
+    std::int64_t tooWideLine = 0;
+    std::int64_t tooWideColumns = 0;
 };
+
+// The most columns a header row of the agency's may have. Its page refuses
+// a request of too many stations and elements (「選択要素が多すぎます」) long
+// before: a few dozen columns. A row beyond this is no header of its, and
+// reading it whole (a text per column) would cost many times the file.
+inline constexpr std::int64_t kMaxHeaderColumns = 1000;
 
 // The element a file for this program must hold.
 inline constexpr char16_t kDailyMaximum[] = u"最高気温";

@@ -209,6 +209,12 @@ void checkHeader(const QString &displayName, const AgencyHeader &h, ImportSummar
 {
     if (!h.recognised)
         return;
+    if (h.tooWideLine != 0) {
+        throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」の %2 行目の見出しは %3 列もあり､気象庁のﾌｧｲﾙではありません"
+                                       "(気象庁のﾌｧｲﾙの見出しは %4 列を超えません)｡")
+                            .arg(displayName, QString::number(h.tooWideLine), groupedNumber(h.tooWideColumns),
+                                 groupedNumber(kMaxHeaderColumns)));
+    }
     if (h.element != QString::fromUtf16(kDailyMaximum)) {
         throw TavoError(QStringLiteral("ﾌｧｲﾙ「%1」は日最高気温のﾃﾞｰﾀではありません｡%2 行目の見出しでは､"
                                        "最初の値の列の項目が「%3」です｡\n"

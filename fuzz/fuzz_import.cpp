@@ -164,6 +164,7 @@ struct Oracle {
     bool other = false;
     int wide = 0;
     bool page = false;
+    bool tooWide = false;
     bool notMaximum = false;
     std::vector<std::string> rows;
     std::int64_t badLine = 0;  // 0: no bad line
@@ -205,7 +206,8 @@ struct Oracle {
             at = eol == std::string_view::npos ? text.size() : eol + 1;
         }
         const AgencyHeader header = readAgencyHeader(text.substr(0, at), textEncodingOf(text));
-        notMaximum = header.recognised && header.element != QString::fromUtf16(kDailyMaximum);
+        tooWide = header.tooWideLine != 0;
+        notMaximum = !tooWide && header.recognised && header.element != QString::fromUtf16(kDailyMaximum);
         blank = static_cast<std::int32_t>(header.blank);
         unread = header.unread;
         if (!days)
@@ -314,6 +316,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                   "UTF-16 or UTF-32 not named");
         } else if (want.page) {
             check(message.contains(QStringLiteral("は CSV ではなく Web ﾍﾟｰｼﾞ(HTML)です")), "the web page not named");
+        } else if (want.tooWide) {
+            check(message.contains(QStringLiteral("列もあり､気象庁のﾌｧｲﾙではありません")), "the too wide header not named");
         } else if (want.notMaximum) {
             check(message.contains(QStringLiteral("は日最高気温のﾃﾞｰﾀではありません")), "the element not named");
         } else if (want.badLine != 0) {

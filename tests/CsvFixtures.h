@@ -211,6 +211,14 @@ inline QList<RefusedFile> refusedFileCases()
     add("mean temperature, header saved as UTF-8",
         QStringLiteral("ダウンロードした時刻：2026/07/22\r\n\r\n,東京\r\n年月日,平均気温(℃)\r\n,\r\n,品質\r\n").toUtf8() + day,
         {notMaximum.arg("平均気温")});
+    // A header row far wider than any of the agency's is refused before it
+    // is taken apart (a text per column would cost many times the file).
+    add("a header row of 1,001 columns",
+        agencyHeader(QStringLiteral(",東京"), QStringLiteral("年月日") + QStringLiteral(",最高気温(℃)").repeated(1000)) + day,
+        {"」の 4 行目の見出しは 1,001 列もあり､気象庁のﾌｧｲﾙではありません(気象庁のﾌｧｲﾙの見出しは 1,000 列を超えません)｡"});
+    add("2 MB of commas in the element row",
+        agencyHeader(QStringLiteral(",東京"), QStringLiteral("年月日") + QString(2'000'000, QLatin1Char(','))) + day,
+        {"」の 4 行目の見出しは 2,000,001 列もあり､気象庁のﾌｧｲﾙではありません"});
     add("10 MB line without line end", header + "2024/7/1," + QByteArray(10 << 20, '7'),
         {"の 7 行目を読み込めません", QStringLiteral("「2024/7/1,%1…」").arg(QString(51, QLatin1Char('7')))});
     add("10 MB of text without a date", header + QByteArray(10 << 20, '7'), {"(全 7 行)｡\n" + noDate});

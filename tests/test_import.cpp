@@ -323,6 +323,16 @@ private slots:
             << agencyHeader(",宇都宮,宇都宮,宇都宮,雫石,雫石,雫石",
                             "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)") + day
             << oneDay + "\n2 地点のうち､最初の「宇都宮」を読み込みました｡" << tokyo;
+        // Without a prefecture row two stations of one name show only by
+        // their flags: each value has its own, and the first station's
+        // values are judged by its own (the 2 on 7/1 leaves it out).
+        QTest::newRow("two stations of one name, no prefecture row")
+            << shiftJis(QStringLiteral("ダウンロードした時刻：2026/07/22 21:05:15\r\n\r\n,東京,東京,東京,東京,東京,東京\r\n"
+                                       "年月日,最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃),最高気温(℃)\r\n"
+                                       ",,,,,,\r\n,,品質情報,均質番号,,品質情報,均質番号\r\n"))
+                   + "2024/7/1,29.4,2,1,30.0,8,1\r\n2024/7/2,31.0,8,1,28.0,2,1\r\n"
+            << "1件  読込を終了しました\n期間: 2024/7/1～2024/7/2(2日)\n疑問値 1件は除外しました｡"
+            << "1|2024|7|2|310|<null>";
         QTest::newRow("one station, maximum then mean")
             << agencyHeader(",東京,東京,東京,東京,東京,東京",
                             "年月日,最高気温(℃),最高気温(℃),最高気温(℃),平均気温(℃),平均気温(℃),平均気温(℃)") +
