@@ -615,6 +615,33 @@ private slots:
         QCOMPARE(folder.entryList(QDir::Files, QDir::Name), expected);
     }
 
+    // A diagram over an existing file reached through a link replaces the
+    // file the link leads to, which keeps its rights; the link stays a link.
+    void diagramOverALinkedFileKeepsLinkAndRights()
+    {
+        if (!conditions::supports(Condition::SymbolicLinks) || !conditions::supports(Condition::ReadPermission))
+            QSKIP("symbolic links and Unix rights are Unix's");
+        QTemporaryDir work;
+        const QDir folder(work.path());
+        writeTestFile(folder.filePath(QStringLiteral("data.csv")), year2023());
+        const QString real = writeTestFile(folder.filePath(QStringLiteral("net.png")), "old\r\n");
+        const QFile::Permissions rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::WriteGroup | QFileDevice::ReadOther; // 0664
+        QVERIFY(QFile::setPermissions(real, rights));
+        QVERIFY(QFile::link(QStringLiteral("net.png"), folder.filePath(QStringLiteral("link.png"))));
+
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(TAVO_FORECAST_BIN), {"--seed", "1", "--diagram", "link.png", "data.csv"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("link.png"))).isSymLink());
+        QVERIFY(contentOf(real).startsWith("\x89PNG\r\n\x1a\n"));
+        QCOMPARE(QFileInfo(real).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 rights);
+    }
+
     // A diagram saved through a relative link inside a linked folder goes
     // where the system resolves it (real/data.csv, a new file), not where the
     // link's text seems to lead (./data.csv, the CSV): the target's check and

@@ -273,6 +273,12 @@ private slots:
             << kHeader + "2024/7/2,31.4,8,1\r\n2024/7/1,29.4,8,1\r\n2024/7/3,33.3,5,1\r\n" << 3
             << three + QStringLiteral("\n8 行目で日付が前の行より前に戻っています｡ﾌｧｲﾙの順のまま読み込みました｡")
             << "1|2024|7|2|314|<null>" << day3;
+        // Going back twice: the first place is named, not the last.
+        QTest::newRow("days going back twice")
+            << kHeader + "2024/7/2,31.4,8,1\r\n2024/7/1,29.4,8,1\r\n2024/7/4,33.3,5,1\r\n2024/7/3,30.0,8,1\r\n" << 4
+            << QStringLiteral("4件  読込を終了しました\n期間: 2024/7/1～2024/7/4(4日)\n"
+                              "8 行目で日付が前の行より前に戻っています｡ﾌｧｲﾙの順のまま読み込みました｡")
+            << "1|2024|7|2|314|<null>" << "4|2024|7|3|300|<null>";
         // Three years asked for, cut at a line end on 1 July 2023: only
         // the last date shows it.
         QTest::newRow("download cut at a line end")

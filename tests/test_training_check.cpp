@@ -139,6 +139,14 @@ private slots:
             return 15 + (d.year() - 2023) + yearFraction(d);
         });
         QTest::newRow("two warming years, no trend") << twoYears << QDate(2025, 7, 2) << 16.0 << 15.5 << 16.5 << -1.0;
+        // Fifteen departures, -7 to 7, by turns: any 15 days hold each once.
+        // 375 days (25 turns) from 1 January 2023: mid-year the window is
+        // 2023's alone. Sorted, the 10th percentile lies 0.4 of the way from
+        // the 2nd (-6) to the 3rd (-5), the 90th 0.6 of the way from the 13th
+        // (5) to the 14th (6): 15 - 5.6 and 15 + 5.6. The spread is
+        // sqrt(2 * (1 + 4 + ... + 49) / 15) = sqrt(280 / 15) = 4.3205.
+        const Rows fifteen = everyDay(jan1, QDate(2024, 1, 10), [jan1](QDate d) { return 15.0 + jan1.daysTo(d) % 15 - 7; });
+        QTest::newRow("fifteen departures by turns") << fifteen << QDate(2023, 7, 2) << 15.0 << 9.4 << 20.6 << 4.3205;
     }
     void normals()
     {
@@ -418,6 +426,26 @@ private slots:
         QCOMPARE(trainingWarning(check).split(QLatin1Char('\n')).last(),
                  QStringLiteral("記録の 1,234件が､ﾈｯﾄﾜｰｸが出力できる -20～50℃ の範囲の外にあります｡"
                                 "この地点の気温はﾈｯﾄﾜｰｸで表せないため､ﾃﾞｰﾀを増やしても予想は良くなりません｡"));
+    }
+
+    // A record without weather (every day alike) has no spread: the check
+    // measures with 1.5 °C instead, so a forecast 2 °C off its normal lies
+    // within 1.6 x 1.5 = 2.4 °C and is not apart, one 4 °C off is.
+    void spreadHasAFloor_data()
+    {
+        QTest::addColumn<double>("recorded"); // every day of 2020-2022; the network says 15
+        QTest::addColumn<bool>("apart");
+        QTest::newRow("2 °C off") << 17.0 << false;
+        QTest::newRow("4 °C off") << 19.0 << true;
+    }
+    void spreadHasAFloor()
+    {
+        QFETCH(double, recorded);
+        const Rows same = everyDay(QDate(2020, 1, 1), QDate(2022, 12, 31), [recorded](QDate) { return recorded; });
+        const auto net = fifteenDegrees();
+        const TrainingCheck check = checkTraining(*net, same, QDate(2023, 1, 1));
+        QVERIFY(!check.tooShort && !check.far && check.forecast.missingMonths.empty());
+        QTEST(check.apart, "apart");
     }
 
     // A station whose days stay below -20 °C: the records say so, however
