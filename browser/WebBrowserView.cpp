@@ -198,7 +198,9 @@ QString profileFolder()
 QWebEngineProfile *openProfile(QObject *parent, QLockFile &lock, QString *why)
 {
     const QString folder = profileFolder();
-    if (!QDir().mkpath(folder)) {
+    // No data folder at all (no home folder): nothing is kept, and no folder
+    // is made where the program happens to run.
+    if (QDir::isRelativePath(folder) || !QDir().mkpath(folder)) {
         *why = QStringLiteral("ﾌﾞﾗｳｻﾞの記録を残すﾌｫﾙﾀﾞ「%1」を作れないため､ﾍﾟｰｼﾞで選んだ地点や期間は今回かぎりです｡")
                    .arg(QDir::toNativeSeparators(folder));
         return new QWebEngineProfile(parent);

@@ -43,7 +43,17 @@ bool isWindowsDeviceName(const QString &path)
 QString resolvedPath(const QString &path, std::error_code *error)
 {
     namespace fs = std::filesystem;
-    const auto toQt = [](const fs::path &p) { return QDir::fromNativeSeparators(QString::fromStdU16String(p.u16string())); };
+    // Windows may give a resolved path in its long form, with the prefix
+    // for long paths (and UNC for a share): back to the form every other
+    // call takes.
+    const auto toQt = [](const fs::path &p) {
+        QString text = QString::fromStdU16String(p.u16string());
+        if (text.startsWith(QLatin1String("\\\\?\\UNC\\")))
+            text = QStringLiteral("\\\\") + text.mid(8);
+        else if (text.startsWith(QLatin1String("\\\\?\\")))
+            text = text.mid(4);
+        return QDir::fromNativeSeparators(text);
+    };
     fs::path at = fs::absolute(fs::path(QDir::toNativeSeparators(path).toStdU16String()), *error);
     if (*error)
         return {};
