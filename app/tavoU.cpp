@@ -712,11 +712,11 @@ void TtavoF::a03ysBClick()
     QString description = QStringLiteral("%1～%2の最高気温予想､%3℃～%4℃")
                               .arg(locale.toString(points.front().date, datePattern(locale)),
                                    locale.toString(points.back().date, datePattern(locale)),
-                                   locale.toString(low, 'f', 1), locale.toString(high, 'f', 1));
+                                   fixedNumber(low, 1, locale), fixedNumber(high, 1, locale));
     if (normals) {
         description += QStringLiteral("｡背景に%1(破線)と%2(網掛け､記録の10～90%)､%3℃～%4℃")
-                           .arg(TNormalsBand::normalName, TNormalsBand::rangeName, locale.toString(FBand->lowest(), 'f', 1),
-                                locale.toString(FBand->highest(), 'f', 1));
+                           .arg(TNormalsBand::normalName, TNormalsBand::rangeName, fixedNumber(FBand->lowest(), 1, locale),
+                                fixedNumber(FBand->highest(), 1, locale));
     }
     a05cht->setAccessibleDescription(description);
     FChartMenu->setForecast({points, FNormals, FTrainedFrom, FTrainedOn});

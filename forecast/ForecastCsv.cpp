@@ -1,4 +1,5 @@
 #include "forecast/ForecastCsv.h"
+#include "common/Numbers.h"
 
 #include <QDir>
 
@@ -19,14 +20,7 @@ QString field(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString csvDegrees(double degrees)
-{
-    QString text = QString::number(degrees, 'f', 1);
-    // A value just below zero rounds to zero, which has no sign.
-    if (text == QLatin1String("-0.0"))
-        text.remove(0, 1);
-    return text;
-}
+QString csvDegrees(double degrees) { return fixedNumber(degrees, 1); }
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "forecast/Training.h"
+#include "common/Numbers.h"
 #include "common/TavoError.h"
 
 #include <algorithm>
@@ -96,9 +97,6 @@ QString forecastTitle(QDate from, const QLocale &locale)
 
 QString dayValueText(QDate day, double temperature, const QLocale &locale)
 {
-    double tenths = std::round(temperature * 10) / 10;
-    if (tenths == 0)
-        tenths = 0; // not -0.0
-    return locale.toString(day, datePattern(locale)) + QLatin1Char(' ')
-        + locale.toString(tenths, 'f', 1) + QStringLiteral("℃");
+    return locale.toString(day, datePattern(locale)) + QLatin1Char(' ') + fixedNumber(temperature, 1, locale)
+        + QStringLiteral("℃");
 }

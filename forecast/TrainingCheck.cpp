@@ -133,7 +133,7 @@ TrainingCheck checkTraining(TVelFann &net, std::span<const ObservationRow> rows,
 
 QString degreesText(double degrees, int decimals)
 {
-    return std::isfinite(degrees) ? QString::number(degrees, 'f', decimals) : QStringLiteral("-");
+    return std::isfinite(degrees) ? fixedNumber(degrees, decimals) : QStringLiteral("-");
 }
 
 QStringList trainingFigures(const TrainingCheck &check)

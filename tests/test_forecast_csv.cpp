@@ -1,6 +1,8 @@
+#include "common/Numbers.h"
 #include "forecast/ForecastCsv.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QTest>
 
 #include <vector>
@@ -72,6 +74,30 @@ private slots:
         QCOMPARE(text.section(QStringLiteral("\r\n"), 0, 0),
                  QStringLiteral("元データ,%1,学習日,2024/12/31").arg(QDir::toNativeSeparators(field)));
         QCOMPARE(text.section(QStringLiteral("\r\n"), 2), QStringLiteral("2025/01/01,5.0,,,\r\n"));
+    }
+
+    // Every temperature the program writes: the decimals asked for, and no
+    // sign on a value that rounds to zero (-0.004 is "0.00", not "-0.00").
+    void fixedNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("just below zero, 2 decimals") << -0.004 << 2 << "C" << "0.00";
+        QTest::newRow("just below zero, 1 decimal") << -0.04 << 1 << "C" << "0.0";
+        QTest::newRow("below zero, shown") << -0.006 << 2 << "C" << "-0.01";
+        QTest::newRow("negative") << -12.06 << 1 << "C" << "-12.1";
+        QTest::newRow("rounds up") << 9.96 << 1 << "C" << "10.0";
+        QTest::newRow("Japanese locale") << -0.04 << 1 << "ja_JP" << "0.0";
+        QTest::newRow("German locale") << -1.26 << 1 << "de_DE" << "-1,3";
+    }
+    void fixedNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, locale);
+        QTEST(fixedNumber(value, decimals, QLocale(locale)), "text");
     }
 
     // Without records there are no normals: every day keeps its three

@@ -1,4 +1,5 @@
 #include "tools/ForecastCommand.h"
+#include "common/Numbers.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 #include "forecast/Training.h"
@@ -80,7 +81,7 @@ Options parse(const QStringList &args)
     return o;
 }
 
-QString degrees(std::int32_t tenths) { return QString::number(DegreesFromTenths(tenths), 'f', 1); }
+QString degrees(std::int32_t tenths) { return fixedNumber(DegreesFromTenths(tenths), 1); }
 
 QString counted(std::int32_t n, const char *one, const char *many)
 {
@@ -192,14 +193,14 @@ bool outputComplete(QTextStream &out)
 // a day without records near it leaves the last three empty.
 QString forecastLine(const ForecastPoint &p, const DailyNormals *normals)
 {
-    QString line = p.date.toString(Qt::ISODate) + QLatin1Char(',') + QString::number(p.temperature, 'f', 2);
+    QString line = p.date.toString(Qt::ISODate) + QLatin1Char(',') + fixedNumber(p.temperature, 2);
     if (!normals)
         return line;
     const std::optional<DailyNormals::Day> day = normals->at(p.date);
     if (!day)
         return line + QStringLiteral(",,,");
     for (double v : {day->normal, day->low, day->high})
-        line += QLatin1Char(',') + QString::number(v, 'f', 2);
+        line += QLatin1Char(',') + fixedNumber(v, 2);
     return line;
 }
 
