@@ -20,6 +20,7 @@
 
 namespace {
 
+#ifdef TAVO_BENCH_HOOKS
 // A benchmark times the first ﾃﾞｰﾀ取得 of a window that is up
 // (TAVO_BENCH_BROWSE=<address>): once the set-up behind the first frame is
 // done, the address goes into the address line, standard output gets
@@ -39,6 +40,7 @@ void clickDataButtonFor(const QString &address)
         std::fflush(stdout);
     });
 }
+#endif
 
 const char *programName = "tavo"; // as the user started it, for the advice
 
@@ -116,8 +118,10 @@ int main(int argc, char *argv[])
     tavoF->linkDataSource(*dm);
 
     quitAfterFirstPaintIfAsked(tavoF);
+#ifdef TAVO_BENCH_HOOKS
     if (const QString address = qEnvironmentVariable("TAVO_BENCH_BROWSE"); !address.isEmpty())
         afterFirstPaint(tavoF, [address] { clickDataButtonFor(address); });
+#endif
 
     tavoF->show();
     const int rc = QApplication::exec();
