@@ -14,7 +14,6 @@ struct Line {
     std::int64_t number = 0; // 0: no such line
 };
 
-bool isBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
 bool startsWithAny(std::string_view s, std::initializer_list<std::string_view> starts)
 {

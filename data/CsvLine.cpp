@@ -1,16 +1,16 @@
 #include "data/CsvLine.h"
 #include "data/FileText.h"
 
+#include <QDate>
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 int daysInMonth(int y, int m)
 {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+    return m == 2 && QDate::isLeapYear(y) ? 29 : days[m - 1];
 }
 
 // The first c in s[from, end), or end. A plain loop: a line's fields are a
@@ -34,13 +34,6 @@ int digitsValue(const char *s, std::size_t from, std::size_t to, std::size_t mos
         v = v * 10 + (s[i] - '0');
     }
     return v;
-}
-
-// Only blanks and tabs, or nothing.
-bool isBlank(std::string_view line)
-{
-    return (line.empty() || line[0] == ' ' || line[0] == '\t')
-        && line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 // The date at the line's start: year, then month and day after the
@@ -172,6 +165,12 @@ bool storeTenths(std::string_view temp, const Number &num, CsvLine &r)
 }
 
 } // namespace
+
+bool isBlank(std::string_view line)
+{
+    return (line.empty() || line[0] == ' ' || line[0] == '\t')
+        && line.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 // One pass over the line from its start; each step refuses the line with
 // the first rule it breaks, in the order the rules are listed in the header.

@@ -83,6 +83,10 @@ struct CsvLine {
 // and 8 and 5 is a fault. Pure: no allocation, no state.
 CsvLine parseCsvLine(std::string_view line, const LineLayout &layout = {});
 
+// Whether a line holds only blanks and tabs, or nothing: a blank line,
+// wherever it stands in the file.
+bool isBlank(std::string_view line);
+
 // Whether a line starts with a date in either layout: four digits, "/" or
 // ",", one or two digits, the same separator, one or two digits, then ","
 // or the line's end. The calendar is not asked: "2023/2/30," starts with

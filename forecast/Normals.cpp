@@ -14,19 +14,18 @@ constexpr double kYearsPerTrendUnit = 10;
 
 constexpr std::array<int, 13> kDaysBeforeMonth{0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 // The day of the year, 1-366, without a calendar object: a row's date is
 // valid, the import saw to that.
 int dayOfYear(int year, int month, int day)
 {
-    return kDaysBeforeMonth[static_cast<std::size_t>(month)] + day + (month > 2 && isLeapYear(year) ? 1 : 0);
+    return kDaysBeforeMonth[static_cast<std::size_t>(month)] + day + (month > 2 && QDate::isLeapYear(year) ? 1 : 0);
 }
 
 // The middle of the day as a fraction of its year, 0-1.
 double yearFraction(int year, int month, int day)
 {
-    return (dayOfYear(year, month, day) - 0.5) / (isLeapYear(year) ? 366 : 365);
+    return (dayOfYear(year, month, day) - 0.5) / (QDate::isLeapYear(year) ? 366 : 365);
 }
 
 double yearFraction(QDate d) { return yearFraction(d.year(), d.month(), d.day()); }
@@ -64,7 +63,7 @@ Season seasonOf(const ObservationRow &r)
         }
     };
     static const Table table;
-    return table.days[isLeapYear(r.dy) ? 1 : 0][static_cast<std::size_t>(r.dm * 32 + r.dd)];
+    return table.days[QDate::isLeapYear(r.dy) ? 1 : 0][static_cast<std::size_t>(r.dm * 32 + r.dd)];
 }
 
 // Solves the symmetric positive definite system a x = b (Cholesky), in place.
