@@ -714,9 +714,11 @@ void TtavoF::a03ysBClick()
                                    locale.toString(points.back().date, datePattern(locale)),
                                    fixedNumber(low, 1, locale), fixedNumber(high, 1, locale));
     if (normals) {
-        description += QStringLiteral("｡背景に%1(破線)と%2(網掛け､記録の10～90%)､%3℃～%4℃")
-                           .arg(TNormalsBand::normalName, TNormalsBand::rangeName, fixedNumber(FBand->lowest(), 1, locale),
-                                fixedNumber(FBand->highest(), 1, locale));
+        description += QStringLiteral("｡背景に%1(破線)と%2(網掛け､記録の%3～%4%)､%5℃～%6℃")
+                           .arg(TNormalsBand::normalName, TNormalsBand::rangeName,
+                                QString::number(std::lround(DailyNormals::kLowPercentile * 100)),
+                                QString::number(std::lround(DailyNormals::kHighPercentile * 100)),
+                                fixedNumber(FBand->lowest(), 1, locale), fixedNumber(FBand->highest(), 1, locale));
     }
     a05cht->setAccessibleDescription(description);
     FChartMenu->setForecast({points, FNormals, FTrainedFrom, FTrainedOn});

@@ -2,7 +2,9 @@
 #include "common/Numbers.h"
 #include "data/CsvImport.h"
 #include "data/Dm.h"
+#include "forecast/Normals.h"
 #include "forecast/Training.h"
+#include "forecast/TrainingCheck.h"
 #include "common/platform/Platform.h"
 #include "common/SafeWrite.h"
 #include "common/TavoError.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFileDevice>
 
+#include <cmath>
 #include <exception>
 #include <new>
 #include <optional>
@@ -234,7 +237,11 @@ bool streamsLeaveTheCsv(const QString &csv, QTextStream &out, QTextStream &err, 
     return false;
 }
 
-// The help in English, then in Japanese: the same text in both.
+// A fraction as whole percent: 0.9 -> "90".
+QString percent(double fraction) { return QString::number(std::lround(fraction * 100)); }
+
+// The help in English, then in Japanese: the same text in both. Its figures
+// come from the rules they describe.
 QString englishHelp()
 {
     return QStringLiteral(
@@ -254,10 +261,10 @@ QString englishHelp()
         "  学習したﾃﾞｰﾀでの誤差: 4.91℃\n"
         "  2015/01/01からの予想と平年値の差: 3.47℃(366日)､記録のない月: なし\n"
         "A day's normal is the records' smooth seasonal curve: a least-squares fit of a mean,\n"
-        "three yearly harmonics and, over five years or more, a straight-line trend. The\n"
+        "three yearly harmonics and, over %1 years or more, a straight-line trend. The\n"
         "window's warning follows (この予想は信頼できません｡ ...) when the records span less\n"
-        "than 1,000 days, when months of the forecast have no record, when the forecast starts\n"
-        "more than 30 years before or after the records, or when it lies more than 1.6 times\n"
+        "than %2 days, when months of the forecast have no record, when the forecast starts\n"
+        "more than %3 years before or after the records, or when it lies more than %4 times\n"
         "the records' scatter from the normals; the forecast is printed all the same and the\n"
         "exit status stays 0.\n"
         "\n"
@@ -267,14 +274,17 @@ QString englishHelp()
         "                     random numbers differ between systems, e.g. Linux and\n"
         "                     Windows); default: new weights every run\n"
         "  --normals          also print each day's normal and the range of the records\n"
-        "                     around it (10th to 90th percentile within a week of the day):\n"
+        "                     around it (percentiles %5 to %6 within %7 days of the day):\n"
         "                     YYYY-MM-DD,forecast,normal,low,high; the last three are empty\n"
-        "                     for a day without records within a week of it\n"
+        "                     for a day without records within %7 days of it\n"
         "  --diagram FILE     also write the drawing of the trained network as a PNG image\n"
         "  --help             show this text\n"
         "\n"
         "Exit status: 0 success, 1 bad input (the message names the file or the line) or\n"
-        "not enough memory, 2 wrong usage.\n");
+        "not enough memory, 2 wrong usage.\n")
+        .arg(QString::number(DailyNormals::kTrendYears), groupedNumber(kShortestSpanDays), QString::number(kFarYears),
+             QString::number(kApartRatio), percent(DailyNormals::kLowPercentile),
+             percent(DailyNormals::kHighPercentile), QString::number(DailyNormals::kRangeDays));
 }
 
 QString japaneseHelp()
@@ -289,21 +299,24 @@ QString japaneseHelp()
         "\n"
         "学習のあと､記録と平年値からのばらつき､学習したﾃﾞｰﾀでの誤差､予想と平年値の差(RMSE)を\n"
         "画面と同じ言葉で標準ｴﾗｰに書きます｡平年値は記録のなめらかな季節変化の曲線です(平均､\n"
-        "1年周期の3つの調和成分､5年以上の記録では直線の傾向を最小二乗法で当てはめます)｡\n"
-        "記録の期間が 1,000 日未満のとき､予測する月に記録がないとき､予想の初日が記録から 30 年より\n"
-        "離れているとき､予想と平年値の差が記録のばらつきの 1.6 倍を超えるときは､画面と同じ警告\n"
+        "1年周期の3つの調和成分､%1年以上の記録では直線の傾向を最小二乗法で当てはめます)｡\n"
+        "記録の期間が %2 日未満のとき､予測する月に記録がないとき､予想の初日が記録から %3 年より\n"
+        "離れているとき､予想と平年値の差が記録のばらつきの %4 倍を超えるときは､画面と同じ警告\n"
         "(この予想は信頼できません｡ …)を続けて書きます｡予想はそのまま出力し､終了ｺｰﾄﾞは 0 のままです｡\n"
         "\n"
         "  --from 年-月-日   予想の初日(省略時は今日)\n"
         "  --seed 数         重みの初期値の乱数の種｡同じﾌｧｲﾙと種なら､同じｼｽﾃﾑでは\n"
         "                    同じ結果になります(乱数は Linux と Windows などで異なります)\n"
-        "  --normals         各日の平年値と平年の範囲(その日の前後 1 週間の記録の 10～90%)も\n"
-        "                    「年-月-日,予想,平年値,下限,上限」で書きます(前後 1 週間に記録の\n"
+        "  --normals         各日の平年値と平年の範囲(その日の前後 %7 日の記録の %5～%6%)も\n"
+        "                    「年-月-日,予想,平年値,下限,上限」で書きます(前後 %7 日に記録の\n"
         "                    ない日は最後の 3 つが空)\n"
         "  --diagram ﾌｧｲﾙ    学習したﾈｯﾄﾜｰｸの図を PNG で保存します\n"
         "  --help            この説明を表示します\n"
         "\n"
-        "終了ｺｰﾄﾞ: 0 成功､1 入力の誤り(ﾌｧｲﾙ名か行番号を表示)またはﾒﾓﾘ不足､2 使い方の誤り\n");
+        "終了ｺｰﾄﾞ: 0 成功､1 入力の誤り(ﾌｧｲﾙ名か行番号を表示)またはﾒﾓﾘ不足､2 使い方の誤り\n")
+        .arg(QString::number(DailyNormals::kTrendYears), groupedNumber(kShortestSpanDays), QString::number(kFarYears),
+             QString::number(kApartRatio), percent(DailyNormals::kLowPercentile),
+             percent(DailyNormals::kHighPercentile), QString::number(DailyNormals::kRangeDays));
 }
 
 } // namespace
