@@ -219,14 +219,17 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
-    // Shift+F10 elsewhere is not the chart's.
+    // Shift+F10 elsewhere is not the chart's. The menu opens while the key
+    // is handled (as on the chart, below), so nothing is waited for.
     void shiftF10ElsewhereOpensNoMenu()
     {
         showForm();
         form->a03ysB->setFocus();
         QTest::keyClick(form->a03ysB, Qt::Key_F10, Qt::ShiftModifier);
-        QTest::qWait(50);
         QVERIFY(!form->a05cht->findChild<QMenu *>());
+        form->a05cht->setFocus();
+        QTest::keyClick(form->a05cht, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(form->a05cht->findChild<QMenu *>());
     }
 
     void entriesEnabledAfterAForecast()
