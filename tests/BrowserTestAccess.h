@@ -19,24 +19,27 @@ struct BrowserHostTestAccess {
     {
         if (!host.FView)
             return {};
-        for (const QWidget *w : host.FView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            const QVariant url = w->property("url");
-            if (url.metaType() == QMetaType::fromType<QUrl>())
-                return url.toUrl();
-        }
-        qFatal("the web view holds no widget with a url property");
+        const QVariant url = engineViewProperty(host, "url", QMetaType::fromType<QUrl>());
+        if (!url.isValid())
+            qFatal("the web view holds no widget with a url property");
+        return url.toUrl();
     }
 
     // The page's title as the engine's own view reports it; empty before
     // the view exists.
     static QString shownTitle(const BrowserHost &host)
     {
-        if (!host.FView)
-            return {};
+        return host.FView ? engineViewProperty(host, "title", QMetaType::fromType<QString>()).toString() : QString();
+    }
+
+private:
+    // The property of that type of the widget right inside the host's view
+    // that has it, or an invalid value.
+    static QVariant engineViewProperty(const BrowserHost &host, const char *name, QMetaType type)
+    {
         for (const QWidget *w : host.FView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            const QVariant title = w->property("title");
-            if (title.metaType() == QMetaType::fromType<QString>())
-                return title.toString();
+            if (QVariant value = w->property(name); value.metaType() == type)
+                return value;
         }
         return {};
     }
