@@ -3,7 +3,7 @@
 #include "app/ChartMenu.h"
 #include "app/Dialogs.h"
 #include "app/FileDrop.h"
-#include "app/NormalsBand.h"
+#include "app/ForecastChart.h"
 #include "app/Widgets.h"
 #include "browser/BrowserHost.h"
 #include "common/Numbers.h"
@@ -13,21 +13,13 @@
 #include "data/CsvImport.h"
 #include "data/Dm.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
-#include <QLineF>
-#include <QLineSeries>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
@@ -37,12 +29,9 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -54,37 +43,9 @@ namespace {
 const QString kDownloadPage = QStringLiteral("https://www.data.jma.go.jp/risk/obsdl/index.php");
 const QString kFirstActivation = QStringLiteral("a00P");
 const QString kDataFile = QStringLiteral("data.csv");
-const QColor kSeriesColour(68, 102, 163);
 constexpr int kBarHeight = 40;
 constexpr int kAddressHeight = 31;
-constexpr int kAxisFontPixels = 14;
 constexpr QPoint kDesignedPosition(190, 120);
-// As many temperature labels as the chart's plot holds without two touching.
-constexpr int kTemperatureLabels = 8;
-// Before the first forecast the temperature axis spans what a forecast can take.
-constexpr double kColdest = -20;
-constexpr double kWarmest = 50;
-// How near the curve, in pixels, the pointer lights it.
-constexpr double kHoverReach = 5;
-
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF ab = b - a;
-    const double length2 = QPointF::dotProduct(ab, ab);
-    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
-    return QLineF(p, a + t * ab).length();
-}
-
-void setTicks(QValueAxis *axis, double low, double high)
-{
-    const AxisTicks ticks = roundTicks(low, high, kTemperatureLabels);
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setRange(ticks.min, ticks.max);
-    axis->setTickAnchor(ticks.anchor);
-    axis->setTickInterval(ticks.interval);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-}
-
 // The close glyph, drawn here: the style's own would search the icon theme
 // on every start.
 QIcon closeIcon(const QColor &colour)
@@ -263,15 +224,9 @@ void TtavoF::buildForecastTab()
     a02lnb = button(QStringLiteral("学習"), ats, {24, 72, 120, 25});
     a03ysB = button(QStringLiteral("気温予測"), ats, {24, 208, 120, 25});
 
-    QChart *chart = makeChart();
-    a05cht = new QChartView(chart, ats);
-    a05cht->setRenderHint(QPainter::Antialiasing);
+    a05cht = new TForecastChart(ats);
     a05cht->setGeometry(24, 255, 841, 289);
-    a05cht->setFocusPolicy(Qt::StrongFocus);
-    a05cht->setAccessibleName(QStringLiteral("最高気温予想のｸﾞﾗﾌ"));
-    // The pointer near the curve lights the segment under it: followed here,
-    // as the series would lose it to the highlight drawn over it.
-    a05cht->viewport()->installEventFilter(this);
+    Series1 = a05cht->series();
 
     a07rdB = button(QStringLiteral("ﾃﾞｰﾀ読込"), ats, {648, 24, 120, 25});
     // Its menu is made on the first request.
@@ -286,48 +241,6 @@ void TtavoF::buildForecastTab()
     onClick(a02lnb, &TtavoF::a02lnbClick);
     onClick(a03ysB, &TtavoF::a03ysBClick);
     onClick(a07rdB, &TtavoF::a07rdBClick);
-}
-
-QChart *TtavoF::makeChart()
-{
-    auto *chart = new QChart;
-    chart->setTheme(QChart::ChartThemeDark);
-    chart->setTitle(QStringLiteral("TChart"));
-    chart->setTitleFont(windowFont());
-    chart->legend()->setFont(windowFont());
-    Series1 = new QLineSeries;
-    Series1->setName(QStringLiteral("Series1"));
-    Series1->setPen(QPen(kSeriesColour, 2));
-    Series1->setPointsVisible(false);
-    FHover = new QLineSeries;
-    FHover->setPen(QPen(kSeriesColour.lighter(160), 4));
-    chart->addSeries(Series1);
-    chart->addSeries(FHover);
-    FAxisX = new QDateTimeAxis;
-    FAxisY = new QValueAxis;
-    // Until the first forecast the axes show the year ahead and the range a
-    // forecast can take.
-    const QDate today = QDate::currentDate();
-    FAxisX->setFormat(datePattern(QLocale()));
-    FAxisX->setRange(today.startOfDay(), today.addDays(kForecastDays - 1).startOfDay());
-    setTicks(FAxisY, kColdest, kWarmest);
-    QFont axisFont = windowFont();
-    axisFont.setPixelSize(kAxisFontPixels);
-    for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(FAxisX), static_cast<QAbstractAxis *>(FAxisY)})
-        axis->setLabelsFont(axisFont);
-    chart->addAxis(FAxisX, Qt::AlignBottom);
-    chart->addAxis(FAxisY, Qt::AlignLeft);
-    for (QLineSeries *s : {Series1, FHover}) {
-        s->attachAxis(FAxisX);
-        s->attachAxis(FAxisY);
-    }
-    // Beside the plot, as the chart kit has it: the plot keeps the height
-    // that its labels need.
-    chart->legend()->setAlignment(Qt::AlignRight);
-    for (QLegendMarker *m : chart->legend()->markers(FHover))
-        m->setVisible(false);
-    FBand = std::make_unique<TNormalsBand>(chart, FAxisX, FAxisY, QList<QAbstractSeries *>{Series1, FHover});
-    return chart;
 }
 
 void TtavoF::buildBrowserTab()
@@ -684,94 +597,7 @@ void TtavoF::a03ysBClick()
     if (!VelFann)
         return;
     const QDate dt = FToday();
-    const QLocale locale;
-    FAxisX->setFormat(datePattern(locale));
-    a05cht->chart()->legend()->setVisible(false);
-    a05cht->chart()->setTitle(forecastTitle(dt, locale));
-
     const std::vector<ForecastPoint> points = forecastYear(*VelFann, dt);
-    QList<QPointF> xy;
-    xy.reserve(static_cast<qsizetype>(points.size()));
-    double low = points.front().temperature, high = low;
-    for (const ForecastPoint &p : points) {
-        xy.append({static_cast<double>(p.date.startOfDay().toMSecsSinceEpoch()), p.temperature});
-        low = std::min(low, p.temperature);
-        high = std::max(high, p.temperature);
-    }
-    // A new forecast replaces the old one instead of zigzagging through it.
-    FHover->clear();
-    QToolTip::hideText();
-    Series1->replace(xy);
-    const bool normals = FBand->show(points, FNormals);
-    FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
-    const double axisLow = normals ? std::min(low, FBand->lowest()) : low;
-    const double axisHigh = normals ? std::max(high, FBand->highest()) : high;
-    setTicks(FAxisY, axisLow, axisHigh);
-    // What a screen reader cannot see in the curve: its period and range,
-    // and what lies behind it.
-    QString description = QStringLiteral("%1～%2の最高気温予想､%3℃～%4℃")
-                              .arg(locale.toString(points.front().date, datePattern(locale)),
-                                   locale.toString(points.back().date, datePattern(locale)),
-                                   fixedNumber(low, 1, locale), fixedNumber(high, 1, locale));
-    if (normals) {
-        description += QStringLiteral("｡背景に%1(破線)と%2(網掛け､記録の%3～%4%)､%5℃～%6℃")
-                           .arg(TNormalsBand::normalName, TNormalsBand::rangeName,
-                                QString::number(std::lround(DailyNormals::kLowPercentile * 100)),
-                                QString::number(std::lround(DailyNormals::kHighPercentile * 100)),
-                                fixedNumber(FBand->lowest(), 1, locale), fixedNumber(FBand->highest(), 1, locale));
-    }
-    a05cht->setAccessibleDescription(description);
+    a05cht->showForecast(points, FNormals, forecastTitle(dt, QLocale()));
     FChartMenu->setForecast({points, FNormals, FTrainedFrom, FTrainedOn});
-}
-
-void TtavoF::hoverAt(std::optional<QPointF> pointer)
-{
-    const QList<QPointF> pts = Series1->points();
-    QChart *chart = a05cht->chart();
-    // Where a value lies in the view's port, to the fraction of a pixel.
-    const auto shown = [&](const QPointF &value) {
-        return a05cht->viewportTransform().map(chart->mapToScene(chart->mapToPosition(value, Series1)));
-    };
-    std::optional<qsizetype> segment;
-    double nearest = kHoverReach;
-    if (pointer && pts.size() >= 2) {
-        const double x = chart->mapToValue(chart->mapFromScene(a05cht->mapToScene(pointer->toPoint())), Series1).x();
-        const auto it = std::upper_bound(pts.begin(), pts.end(), x, [](double v, const QPointF &p) { return v < p.x(); });
-        const qsizetype under = std::clamp<qsizetype>(it - pts.begin() - 1, 0, pts.size() - 2);
-        // A steep curve passes the pointer in the segments beside the one below it.
-        for (qsizetype i = std::max<qsizetype>(under - 1, 0); i <= std::min(under + 1, pts.size() - 2); ++i) {
-            const double d = distanceToSegment(*pointer, shown(pts[i]), shown(pts[i + 1]));
-            if (d <= nearest) {
-                nearest = d;
-                segment = i;
-            }
-        }
-    }
-    if (!segment) {
-        if (FHover->count() > 0) {
-            FHover->clear();
-            QToolTip::hideText();
-        }
-        return;
-    }
-    const qsizetype i = *segment;
-    if (FHover->count() != 2 || FHover->at(0) != pts[i])
-        FHover->replace({pts[i], pts[i + 1]});
-    // The day nearer the pointer, its value read off the curve.
-    const QPointF a = shown(pts[i]), b = shown(pts[i + 1]);
-    const QPointF day = QLineF(*pointer, a).length() <= QLineF(*pointer, b).length() ? pts[i] : pts[i + 1];
-    QToolTip::showText(a05cht->viewport()->mapToGlobal(shown(day).toPoint()),
-                       dayValueText(QDateTime::fromMSecsSinceEpoch(qint64(day.x())).date(), day.y(), QLocale()),
-                       a05cht);
-}
-
-bool TtavoF::eventFilter(QObject *watched, QEvent *event)
-{
-    if (a05cht && watched == a05cht->viewport()) {
-        if (event->type() == QEvent::MouseMove)
-            hoverAt(static_cast<QMouseEvent *>(event)->position());
-        else if (event->type() == QEvent::Leave)
-            hoverAt(std::nullopt);
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ForecastChart.h"
 #include "forecast/Training.h"
 #include "net/VelFann.h"
 
@@ -16,20 +17,15 @@
 class BrowserHost;
 class TChartMenu;
 struct ImportSummary;
-class QChart;
-class QChartView;
-class QDateTimeAxis;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QValueAxis;
 class TGridModel;
 class Tdm;
 class TImageBox;
-class TNormalsBand;
 class TPanel;
 
 // The main window: it holds the application state (the network of the last
@@ -52,7 +48,7 @@ public:
     QPushButton *a02lnb = nullptr;
     QPushButton *a03ysB = nullptr;
     TImageBox *a04img = nullptr;
-    QChartView *a05cht = nullptr;
+    TForecastChart *a05cht = nullptr;
     QLineSeries *Series1 = nullptr;
     BrowserHost *b01wbrow = nullptr;
     QLabel *a06guidL = nullptr;
@@ -96,7 +92,6 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -120,9 +115,6 @@ private:
     // Connects a command button to its handler, run by runCommand.
     void onClick(QPushButton *button, void (TtavoF::*handler)());
     void buildForecastTab();
-    // The chart of the forecast tab: the forecast's series and its hover
-    // segment on a date axis and a temperature axis, the normals' band.
-    QChart *makeChart();
     void buildBrowserTab();
     void buildDataTab();
     void linkGrid();
@@ -134,10 +126,6 @@ private:
     // Imports data.csv; a refusal says that the records loaded before stay.
     ImportSummary importKeepingTheLast(const QString &path);
     void setGridWidths();
-    // With the pointer (in the chart's view port) near the curve, lights
-    // the segment under it and shows the nearer day's date and value beside
-    // it; elsewhere, or with no pointer, neither.
-    void hoverAt(std::optional<QPointF> pointer);
     // The import of uqa(3) from path: the records, the figures and their
     // labels; the end message is the caller's.
     ImportSummary importRecords(const QString &path);
@@ -157,13 +145,9 @@ private:
 
     Tdm *FDm = nullptr;
     TGridModel *FGridModel = nullptr;
-    QDateTimeAxis *FAxisX = nullptr;
-    QValueAxis *FAxisY = nullptr;
-    QLineSeries *FHover = nullptr;
     QString FGridSheet;
     // The records the network learned, drawn behind its forecast.
     DailyNormals FNormals;
-    std::unique_ptr<TNormalsBand> FBand;
     // Where the records came from, and those the network learned.
     QString FImportedFrom;
     QString FTrainedFrom;
