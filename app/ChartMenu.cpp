@@ -57,7 +57,7 @@ void TChartMenu::setSaveDialog(SaveDialog dialog) { saveDialogSeam() = std::move
 
 void TChartMenu::setForecast(ShownForecast forecast)
 {
-    Q_ASSERT(!forecast.points.empty());
+    Q_ASSERT(!forecast.days.empty());
     FForecast = std::move(forecast);
     updateActions();
 }
@@ -152,7 +152,7 @@ void TChartMenu::savePicture()
 {
     if (!FForecast)
         return;
-    const QString name = QStringLiteral("予想_%1.png").arg(FForecast->points.front().date.toString(QStringLiteral("yyyyMMdd")));
+    const QString name = QStringLiteral("予想_%1.png").arg(FForecast->days.front().date.toString(QStringLiteral("yyyyMMdd")));
     const QString path = askPath(name, QStringLiteral("PNG 画像 (*.png);;すべてのﾌｧｲﾙ (*)"), QStringLiteral("png"));
     if (path.isEmpty())
         return;
@@ -166,12 +166,12 @@ void TChartMenu::saveCsv()
 {
     if (!FForecast)
         return;
-    const QString name = QStringLiteral("予想_%1.csv").arg(FForecast->points.front().date.toString(QStringLiteral("yyyyMMdd")));
+    const QString name = QStringLiteral("予想_%1.csv").arg(FForecast->days.front().date.toString(QStringLiteral("yyyyMMdd")));
     const QString path = askPath(name, QStringLiteral("CSV ﾌｧｲﾙ (*.csv);;すべてのﾌｧｲﾙ (*)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     if (!checkTarget(path, kCsvWhat))
         return;
-    const QByteArray bytes = forecastCsv(FForecast->points, FForecast->normals, FForecast->source, FForecast->trainedOn);
+    const QByteArray bytes = forecastCsv(FForecast->days, FForecast->source, FForecast->trainedOn);
     writeFileWhole(path, kCsvWhat, [&bytes](QIODevice &file) { return file.write(bytes) == bytes.size(); });
 }

@@ -23,8 +23,7 @@ class QWidget;
 // What the chart shows: the forecast, the normals drawn behind it, the file
 // the network learned from and the day it learned.
 struct ShownForecast {
-    std::vector<ForecastPoint> points; // never empty
-    DailyNormals normals;
+    std::vector<ForecastDay> days; // never empty, with their normals
     QString source; // absolute path
     QDate trainedOn;
 };

@@ -113,8 +113,7 @@ TForecastChart::TForecastChart(const Parts &parts, QWidget *parent)
 
 TForecastChart::~TForecastChart() = default;
 
-void TForecastChart::showForecast(const std::vector<ForecastPoint> &points, const DailyNormals &normals,
-                                  const QString &title)
+void TForecastChart::showForecast(const std::vector<ForecastDay> &points, const QString &title)
 {
     Q_ASSERT(!points.empty());
     const QLocale locale;
@@ -125,7 +124,7 @@ void TForecastChart::showForecast(const std::vector<ForecastPoint> &points, cons
     QList<QPointF> xy;
     xy.reserve(static_cast<qsizetype>(points.size()));
     double low = points.front().temperature, high = low;
-    for (const ForecastPoint &p : points) {
+    for (const ForecastDay &p : points) {
         xy.append({static_cast<double>(p.date.startOfDay().toMSecsSinceEpoch()), p.temperature});
         low = std::min(low, p.temperature);
         high = std::max(high, p.temperature);
@@ -134,7 +133,7 @@ void TForecastChart::showForecast(const std::vector<ForecastPoint> &points, cons
     FHover->clear();
     QToolTip::hideText();
     FSeries->replace(xy);
-    const bool shown = FBand->show(points, normals);
+    const bool shown = FBand->show(points);
     FAxisX->setRange(points.front().date.startOfDay(), points.back().date.startOfDay());
     const double axisLow = shown ? std::min(low, FBand->lowest()) : low;
     const double axisHigh = shown ? std::max(high, FBand->highest()) : high;

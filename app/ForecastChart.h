@@ -31,10 +31,11 @@ public:
     // The forecast's series, Series1.
     QLineSeries *series() const { return FSeries; }
 
-    // Shows points (never empty), the forecast that starts on its first day,
-    // under title, in place of the one before, with normals behind it where
-    // they have days; fits the axes and the description to what is drawn.
-    void showForecast(const std::vector<ForecastPoint> &points, const DailyNormals &normals, const QString &title);
+    // Shows days (never empty), the forecast that starts on its first day,
+    // under title, in place of the one before, with the days' normals behind
+    // it where they have them; fits the axes and the description to what is
+    // drawn.
+    void showForecast(const std::vector<ForecastDay> &days, const QString &title);
 
 protected:
     bool viewportEvent(QEvent *event) override;

@@ -81,7 +81,7 @@ void TNormalsBand::clear()
         FKey->hide();
 }
 
-bool TNormalsBand::show(std::span<const ForecastPoint> forecast, const DailyNormals &normals)
+bool TNormalsBand::show(std::span<const ForecastDay> forecast)
 {
     clear();
     QLineSeries *upper = nullptr;
@@ -102,8 +102,8 @@ bool TNormalsBand::show(std::span<const ForecastPoint> forecast, const DailyNorm
         upper = lower = line = nullptr;
     };
     bool first = true;
-    for (const ForecastPoint &p : forecast) {
-        const std::optional<DailyNormals::Day> day = normals.at(p.date);
+    for (const ForecastDay &p : forecast) {
+        const std::optional<DailyNormals::Day> &day = p.normal;
         if (!day) {
             closeSegment();
             continue;

@@ -30,7 +30,7 @@ public:
     TNormalsBand(QChart *chart, QAbstractAxis *x, QAbstractAxis *y, QList<QAbstractSeries *> onTop);
 
     // Draws the normals of the forecast's days; returns whether any day had one.
-    bool show(std::span<const ForecastPoint> forecast, const DailyNormals &normals);
+    bool show(std::span<const ForecastDay> forecast);
 
     // The lowest and highest value drawn (the band's edges); both 0 when empty.
     double lowest() const { return FLowest; }

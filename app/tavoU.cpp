@@ -597,7 +597,7 @@ void TtavoF::a03ysBClick()
     if (!VelFann)
         return;
     const QDate dt = FToday();
-    const std::vector<ForecastPoint> points = forecastYear(*VelFann, dt);
-    a05cht->showForecast(points, FNormals, forecastTitle(dt, QLocale()));
-    FChartMenu->setForecast({points, FNormals, FTrainedFrom, FTrainedOn});
+    const std::vector<ForecastDay> days = forecastDays(*VelFann, dt, FNormals);
+    a05cht->showForecast(days, forecastTitle(dt, QLocale()));
+    FChartMenu->setForecast({days, FTrainedFrom, FTrainedOn});
 }

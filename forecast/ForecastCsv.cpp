@@ -24,17 +24,16 @@ QString csvDegrees(double degrees) { return fixedNumber(degrees, 1); }
 
 } // namespace
 
-QByteArray forecastCsv(std::span<const ForecastPoint> forecast, const DailyNormals &normals, const QString &source,
-                       QDate trainedOn)
+QByteArray forecastCsv(std::span<const ForecastDay> forecast, const QString &source, QDate trainedOn)
 {
     QString text;
     text.reserve(64 * static_cast<qsizetype>(forecast.size() + 2));
     text += QStringLiteral("元データ,") + field(QDir::toNativeSeparators(source)) + QStringLiteral(",学習日,")
         + trainedOn.toString(kDateFormat) + kLineEnd;
     text += kForecastCsvColumns + kLineEnd;
-    for (const ForecastPoint &p : forecast) {
+    for (const ForecastDay &p : forecast) {
         text += p.date.toString(kDateFormat) + QLatin1Char(',') + csvDegrees(p.temperature);
-        if (const std::optional<DailyNormals::Day> day = normals.at(p.date)) {
+        if (const std::optional<DailyNormals::Day> &day = p.normal) {
             for (double v : {day->normal, day->low, day->high})
                 text += QLatin1Char(',') + csvDegrees(v);
         } else {

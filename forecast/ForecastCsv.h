@@ -1,7 +1,6 @@
 #pragma once
 
-#include "forecast/Normals.h"
-#include "forecast/Training.h"
+#include "forecast/Forecast.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -21,5 +20,4 @@ inline const QString kForecastCsvColumns =
 // the forecast, the normal and its range in degrees Celsius with one
 // decimal ("-0.0" never: a value that rounds to zero is "0.0"). A day without a normal leaves the last three fields empty. A
 // field with a comma, a quote or a line end is quoted.
-QByteArray forecastCsv(std::span<const ForecastPoint> forecast, const DailyNormals &normals, const QString &source,
-                       QDate trainedOn);
+QByteArray forecastCsv(std::span<const ForecastDay> forecast, const QString &source, QDate trainedOn);

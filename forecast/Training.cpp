@@ -60,21 +60,6 @@ TrainedNetwork trainForecastNetwork(Tdm &dm, int sampleCount, std::optional<unsi
     return {std::move(net), run.cursorRow, run.check};
 }
 
-std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from)
-{
-    std::vector<ForecastPoint> points;
-    points.reserve(kForecastDays);
-    QDate dt = from;
-    std::array<float, 1> outputs{};
-    for (int i = 0; i < kForecastDays; ++i) {
-        const DateInputs inputs = EncodeDateInputs(dt.year(), dt.month(), dt.day());
-        net.Run(inputs, outputs);
-        points.push_back({dt, DecodeTemperature(outputs[0])});
-        dt = dt.addDays(1);
-    }
-    return points;
-}
-
 QString datePattern(const QLocale &locale)
 {
     // The separator is the first mark between the fields of the short date format.

@@ -2,6 +2,7 @@
 
 #include "data/Dm.h"
 #include "forecast/Encoding.h"
+#include "forecast/Forecast.h"
 #include "forecast/TrainingCheck.h"
 #include "net/VelFann.h"
 
@@ -21,7 +22,6 @@
 inline constexpr std::array<std::uint32_t, 3> kLayerSizes{3, 3, 1};
 inline constexpr float kConnectionRate = 1.0f;
 inline constexpr int kTrainingPasses = 100;
-inline constexpr int kForecastDays = 366;
 
 struct Sample {
     DateInputs inputs;
@@ -65,14 +65,6 @@ struct TrainedNetwork {
 // and the new network goes with it.
 TrainedNetwork trainForecastNetwork(Tdm &dm, int sampleCount, std::optional<unsigned> seed, QDate forecastFrom,
                                     const std::function<void()> &started = {});
-
-struct ForecastPoint {
-    QDate date;
-    double temperature; // degrees Celsius
-};
-
-// The network's daily maximum for kForecastDays days from `from` on.
-std::vector<ForecastPoint> forecastYear(TVelFann &net, QDate from);
 
 // "yyyy/mm/dd" with each "/" the date separator of the locale.
 QString datePattern(const QLocale &locale);

@@ -1,7 +1,6 @@
 #include "forecast/TrainingCheck.h"
 #include "common/Numbers.h"
 #include "forecast/Encoding.h"
-#include "forecast/Training.h"
 
 #include <QStringList>
 
@@ -54,17 +53,17 @@ double yardstick(const DailyNormals &normals) { return std::max(normals.spread()
 
 } // namespace
 
-ForecastJudgement judgeForecast(const DailyNormals &normals, std::span<const ForecastPoint> forecast)
+ForecastJudgement judgeForecast(const DailyNormals &normals, std::span<const ForecastDay> forecast)
 {
     ForecastJudgement j;
     std::array<bool, 13> forecastMonth{};
     std::array<Mean, 13> forecastOfMonth{};
     std::array<Mean, 13> normalOfMonth{};
     double squares = 0;
-    for (const ForecastPoint &p : forecast) {
+    for (const ForecastDay &p : forecast) {
         const auto month = static_cast<std::size_t>(p.date.month());
         forecastMonth[month] = true;
-        const std::optional<DailyNormals::Day> day = normals.at(p.date);
+        const std::optional<DailyNormals::Day> &day = p.normal;
         if (!day)
             continue;
         const double e = p.temperature - day->normal;
@@ -122,8 +121,8 @@ TrainingCheck checkTraining(TVelFann &net, std::span<const ObservationRow> rows,
     if (!forecastFrom.isValid())
         return check;
 
-    const std::vector<ForecastPoint> forecast = forecastYear(net, forecastFrom);
-    check.forecast = judgeForecast(check.normals, forecast);
+    check.days = forecastDays(net, forecastFrom, check.normals);
+    check.forecast = judgeForecast(check.normals, check.days);
     check.yearsAway = yearsBetween(forecastFrom, check.normals);
     check.far = check.yearsAway > kFarYears;
     check.apart = check.forecast.days > 0 && check.forecast.apartRmse > kApartRatio * yardstick(check.normals);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Dm.h"
+#include "forecast/Forecast.h"
 #include "forecast/Normals.h"
 #include "net/VelFann.h"
 
@@ -10,8 +11,6 @@
 #include <cstddef>
 #include <span>
 #include <vector>
-
-struct ForecastPoint;
 
 // The forecast the user is about to see against what the records say about
 // the same calendar days. Pure figures; TrainingCheck decides.
@@ -35,6 +34,7 @@ struct TrainingCheck {
     double networkRmse = 0;  // degrees Celsius, its decoded outputs vs those records
     DailyNormals normals;    // of those records
     QDate forecastFrom;      // the first day of the forecast judged; invalid: none judged
+    std::vector<ForecastDay> days; // that forecast, with its normals
     ForecastJudgement forecast;
     std::size_t outOfRange = 0; // records the network cannot output (outside -20...50 °C)
     bool tooShort = false;   // the records span less than kShortestSpanDays
@@ -73,7 +73,8 @@ inline constexpr int kAdvisedYears = 10;
 TrainingCheck checkTraining(TVelFann &net, std::span<const ObservationRow> rows, QDate forecastFrom);
 
 // The forecast against the normals. Pure.
-ForecastJudgement judgeForecast(const DailyNormals &normals, std::span<const ForecastPoint> forecast);
+// normals tells which months the records cover.
+ForecastJudgement judgeForecast(const DailyNormals &normals, std::span<const ForecastDay> forecast);
 
 // The message after a training run that warns: every reason with its
 // figures, and what to do. Shared by the window's box and tavo-forecast.

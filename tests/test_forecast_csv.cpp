@@ -5,6 +5,10 @@
 #include <QLocale>
 #include <QTest>
 
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
 #include <vector>
 
 namespace {
@@ -22,6 +26,15 @@ DailyNormals springOnly()
 
 QByteArray bom() { return QByteArray("\xEF\xBB\xBF"); }
 
+// Forecast days of the given temperatures, each with what normals say of it.
+std::vector<ForecastDay> days(std::initializer_list<std::pair<QDate, double>> temperatures, const DailyNormals &normals)
+{
+    std::vector<ForecastDay> out;
+    for (const auto &[date, temperature] : temperatures)
+        out.push_back({date, temperature, normals.at(date)});
+    return out;
+}
+
 } // namespace
 
 class TestForecastCsv : public QObject {
@@ -33,13 +46,15 @@ private slots:
     // without records near it.
     void bytes()
     {
-        const std::vector<ForecastPoint> forecast{
-            {QDate(2024, 2, 28), 12.34},
-            {QDate(2024, 2, 29), -0.04},  // rounds to zero: no sign
-            {QDate(2024, 3, 1), 9.96},    // rounds up into the next ten
-            {QDate(2024, 9, 1), -12.06},  // no record within a week
-        };
-        const QByteArray csv = forecastCsv(forecast, springOnly(), QStringLiteral("/home/aoi/data.csv"), QDate(2024, 8, 15));
+        const std::vector<ForecastDay> forecast = days(
+            {
+                {QDate(2024, 2, 28), 12.34},
+                {QDate(2024, 2, 29), -0.04}, // rounds to zero: no sign
+                {QDate(2024, 3, 1), 9.96},   // rounds up into the next ten
+                {QDate(2024, 9, 1), -12.06}, // no record within a week
+            },
+            springOnly());
+        const QByteArray csv = forecastCsv(forecast, QStringLiteral("/home/aoi/data.csv"), QDate(2024, 8, 15));
         const QByteArray expected = bom()
             + QStringLiteral("元データ,%1,学習日,2024/08/15\r\n"
                              "日付,予想最高気温(℃),平年値(℃),平年の下限(℃),平年の上限(℃)\r\n"
@@ -67,8 +82,7 @@ private slots:
     {
         QFETCH(QString, source);
         QFETCH(QString, field);
-        const std::vector<ForecastPoint> forecast{{QDate(2025, 1, 1), 5.0}};
-        const QByteArray csv = forecastCsv(forecast, DailyNormals(), source, QDate(2024, 12, 31));
+        const QByteArray csv = forecastCsv(days({{QDate(2025, 1, 1), 5.0}}, DailyNormals()), source, QDate(2024, 12, 31));
         QVERIFY(csv.startsWith(bom()));
         const QString text = QString::fromUtf8(csv.mid(3));
         QCOMPARE(text.section(QStringLiteral("\r\n"), 0, 0),
@@ -104,10 +118,10 @@ private slots:
     // empty fields, so every line has five.
     void withoutNormals()
     {
-        std::vector<ForecastPoint> forecast;
+        std::vector<ForecastDay> forecast;
         for (int i = 0; i < kForecastDays; ++i)
-            forecast.push_back({QDate(2024, 8, 15).addDays(i), 20});
-        const QString text = QString::fromUtf8(forecastCsv(forecast, DailyNormals(), QStringLiteral("a.csv"), QDate(2024, 8, 15)).mid(3));
+            forecast.push_back({QDate(2024, 8, 15).addDays(i), 20, std::nullopt});
+        const QString text = QString::fromUtf8(forecastCsv(forecast, QStringLiteral("a.csv"), QDate(2024, 8, 15)).mid(3));
         QVERIFY(text.endsWith(QStringLiteral("2025/08/15,20.0,,,\r\n")));
         QStringList lines = text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.takeLast(), QString()); // the last line ends too

@@ -140,7 +140,7 @@ private slots:
         QFETCH(QDate, last);
         QFETCH(QDate, leapDay);
         const std::unique_ptr<TVelFann> net = createForecastNetwork(kSeed);
-        const std::vector<ForecastPoint> points = forecastYear(*net, from);
+        const std::vector<ForecastDay> points = ::forecastDays(*net, from, DailyNormals());
         QCOMPARE(points.size(), std::size_t(366));
         QCOMPARE(points.front().date, from);
         QCOMPARE(points.back().date, last);
@@ -148,7 +148,7 @@ private slots:
             QCOMPARE(points[i].date, points[i - 1].date.addDays(1));
         if (leapDay.isValid()) {
             QVERIFY(std::any_of(points.begin(), points.end(),
-                                [&](const ForecastPoint &p) { return p.date == leapDay; }));
+                                [&](const ForecastDay &p) { return p.date == leapDay; }));
         }
     }
 
@@ -185,8 +185,8 @@ private slots:
         }
         net->SetWeightArray(c);
 
-        const std::vector<ForecastPoint> points = forecastYear(*net, QDate(2024, 8, 15));
-        const ForecastPoint &p = points.at(static_cast<std::size_t>(day));
+        const std::vector<ForecastDay> points = ::forecastDays(*net, QDate(2024, 8, 15), DailyNormals());
+        const ForecastDay &p = points.at(static_cast<std::size_t>(day));
         QCOMPARE(p.date, date);
         QVERIFY2(qAbs(p.temperature - temperature) < 1e-4, qPrintable(QString::number(p.temperature, 'f', 6)));
     }

@@ -219,9 +219,9 @@ private slots:
         QFETCH(QList<int>, missing);
         const DailyNormals n(everyDay(QDate(2023, 1, 1), halfYear ? QDate(2023, 6, 30) : QDate(2023, 12, 31),
                                       [](QDate) { return 15.0; }));
-        std::vector<ForecastPoint> forecast;
+        std::vector<ForecastDay> forecast;
         for (QDate d(2025, 1, 1); d < QDate(2026, 1, 2); d = d.addDays(1))
-            forecast.push_back({d, 15 + (d.month() == 7 ? julyOffset : offset)});
+            forecast.push_back({d, 15 + (d.month() == 7 ? julyOffset : offset), n.at(d)});
         QCOMPARE(forecast.size(), std::size_t(366));
 
         const ForecastJudgement j = judgeForecast(n, forecast);

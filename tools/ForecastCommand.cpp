@@ -194,12 +194,12 @@ bool outputComplete(QTextStream &out)
 
 // "2025-01-01,12.34" or, with the normals, "2025-01-01,12.34,10.12,6.50,13.90";
 // a day without records near it leaves the last three empty.
-QString forecastLine(const ForecastPoint &p, const DailyNormals *normals)
+QString forecastLine(const ForecastDay &p, bool withNormals)
 {
     QString line = p.date.toString(Qt::ISODate) + QLatin1Char(',') + fixedNumber(p.temperature, 2);
-    if (!normals)
+    if (!withNormals)
         return line;
-    const std::optional<DailyNormals::Day> day = normals->at(p.date);
+    const std::optional<DailyNormals::Day> &day = p.normal;
     if (!day)
         return line + QStringLiteral(",,,");
     for (double v : {day->normal, day->low, day->high})
@@ -364,9 +364,9 @@ int runForecastCommand(const QStringList &arguments, QTextStream &out, QTextStre
         err.flush();
         if (!o.diagram.isEmpty())
             saveDiagram(*net, o.diagram, o.csv, out, err);
-        const DailyNormals *normals = o.normals ? &check.normals : nullptr;
-        for (const ForecastPoint &p : forecastYear(*net, o.from))
-            out << forecastLine(p, normals) << '\n';
+        // The forecast the check judged: made once.
+        for (const ForecastDay &p : check.days)
+            out << forecastLine(p, o.normals) << '\n';
         platform::clearLastSystemError();
         if (!outputComplete(out)) {
             return fail(err, QStringLiteral("予想を標準出力に書き込めません: %1｡")
