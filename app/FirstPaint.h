@@ -46,6 +46,19 @@ inline void onFirstPaint(QObject *window, std::function<void()> fn)
     new firstpaint::Hook(window, std::move(fn));
 }
 
+// Runs fn once, in the event loop turn after window's first paint: for work
+// the first frame does not need (the window manager's icon, the store).
+inline void afterFirstPaint(QObject *window, std::function<void()> fn)
+{
+    onFirstPaint(window, [window, fn = std::move(fn)]() mutable {
+        // Once the events queued with the frame are handled, in the loop's
+        // next turn: the frame is on the screen by then.
+        QMetaObject::invokeMethod(
+            window, [window, fn = std::move(fn)]() mutable { QTimer::singleShot(0, window, std::move(fn)); },
+            Qt::QueuedConnection);
+    });
+}
+
 // The benchmarks' rule, the same for tavo and its baselines:
 // TAVO_QUIT_AFTER_FIRST_PAINT=1 (that value, no other) quits right after the
 // first paint; TAVO_QUIT_AFTER_MS=N, whatever else is set, quits N

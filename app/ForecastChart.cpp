@@ -1,6 +1,6 @@
 #include "app/ForecastChart.h"
+#include "app/Look.h"
 #include "app/NormalsBand.h"
-#include "app/Widgets.h"
 #include "common/Numbers.h"
 
 #include <QChart>
@@ -49,6 +49,23 @@ void setTicks(QValueAxis *axis, double low, double high)
 }
 
 } // namespace
+
+AxisTicks roundTicks(double low, double high, int maxLabels)
+{
+    // Three labels always fit once the interval is wider than both ends.
+    Q_ASSERT(std::isfinite(low) && std::isfinite(high) && low <= high && maxLabels >= 3);
+    double power = 1;
+    for (;;) {
+        for (double step : {1.0, 2.0, 5.0}) {
+            const double interval = step * power;
+            const double first = std::floor(low / interval);
+            const double last = std::ceil(high / interval);
+            if (last - first + 1 <= maxLabels)
+                return {(first - 0.5) * interval, (last + 0.5) * interval, first * interval, interval};
+        }
+        power *= 10;
+    }
+}
 
 TForecastChart::Parts TForecastChart::makeParts()
 {

@@ -11,6 +11,20 @@
 #include <optional>
 #include <vector>
 
+// The labelled ticks of a value axis over low..high: a round interval (1, 2
+// or 5 times a power of ten, at least 1, so the labels are whole numbers),
+// at most maxLabels (3 or more) labels from a multiple of it at or below low
+// to one at or above high, and the axis half an interval wider on each side,
+// so that no label sits in a corner of the plot, where the other axis' first
+// label is.
+struct AxisTicks {
+    double min;
+    double max;
+    double anchor; // the first labelled tick
+    double interval;
+};
+AxisTicks roundTicks(double low, double high, int maxLabels);
+
 class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;

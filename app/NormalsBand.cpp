@@ -1,5 +1,5 @@
 #include "app/NormalsBand.h"
-#include "app/Widgets.h"
+#include "app/Look.h"
 
 #include <QAreaSeries>
 #include <QChart>

@@ -1,7 +1,7 @@
 #include "app/Dialogs.h"
 #include "app/FirstPaint.h"
+#include "app/Look.h"
 #include "app/Style.h"
-#include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
 #include "common/platform/Platform.h"

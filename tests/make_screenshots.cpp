@@ -1,8 +1,8 @@
 // Renders the three tabs after a real import, training run and forecast into
 // PNG files for the README: make_screenshots DATA.csv OUTDIR
 #include "app/Dialogs.h"
+#include "app/Look.h"
 #include "app/Style.h"
-#include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
 #include "data/Dm.h"

@@ -1,8 +1,8 @@
 #include "WindowGlobals.h"
 #include "TestFiles.h"
 #include "app/Dialogs.h"
+#include "app/Look.h"
 #include "app/Style.h"
-#include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "data/Dm.h"
 

@@ -3,7 +3,7 @@
 #include "TestFiles.h"
 #include "WindowTestAccess.h"
 #include "app/Dialogs.h"
-#include "app/Widgets.h"
+#include "app/Panel.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
 #include "data/Dm.h"

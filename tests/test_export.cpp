@@ -8,8 +8,8 @@
 #include "WindowTestAccess.h"
 #include "app/ChartMenu.h"
 #include "app/Dialogs.h"
+#include "app/Look.h"
 #include "app/Style.h"
-#include "app/Widgets.h"
 #include "app/tavoU.h"
 #include "data/Dm.h"
 
