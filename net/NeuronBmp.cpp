@@ -1,5 +1,5 @@
+#include "net/NeuronBmp.h"
 #include "common/TavoError.h"
-#include "net/VelFann.h"
 
 #include <QPainter>
 #include <QtNumeric>
@@ -104,20 +104,12 @@ std::vector<TNeuron> neuronGrid(std::span<const std::uint32_t> NeuronNums, std::
     return neurons;
 }
 
-void TVelFann::CreateNeuronBmp(QImage &bmp)
+void drawNetwork(std::span<const TFann_Connection> Connections, std::span<const std::uint32_t> NeuronNums,
+                 std::span<const std::uint32_t> BiasNums, QImage &bmp)
 {
-    const std::uint32_t total = GetTotalConnections();
-    if (total == 0)
+    if (Connections.empty())
         throw TavoRangeError(QStringLiteral("接続のないﾈｯﾄﾜｰｸは描画できません｡"));
-    std::vector<TFann_Connection> Connections(total);
-    GetConnectionArray(Connections);
-
-    const std::uint32_t L = GetNumLayers();
-    std::vector<std::uint32_t> NeuronNums(L);
-    std::vector<std::uint32_t> BiasNums(L);
-    GetLayerArray(NeuronNums);
-    GetBiasArray(BiasNums);
-
+    const std::uint32_t L = static_cast<std::uint32_t>(NeuronNums.size());
     const std::vector<TNeuron> Neurons = neuronGrid(NeuronNums, BiasNums);
 
     std::int32_t max_x = 0;

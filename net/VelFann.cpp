@@ -1,5 +1,6 @@
 #include "net/VelFann.h"
 #include "common/TavoError.h"
+#include "net/NeuronBmp.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -268,9 +269,14 @@ void TVelFann::GetBiasArray(std::span<std::uint32_t> pc)
 
 std::uint32_t TVelFann::GetTrainingAlgorithm() { return fann_get_training_algorithm(net()); }
 
-void TVelFann::SetWeightArray(std::span<const TFann_Connection> connections)
+void TVelFann::CreateNeuronBmp(QImage &bmp)
 {
-    fann *ann = net();
-    for (const TFann_Connection &c : connections)
-        fann_set_weight(ann, c.from_neuron, c.to_neuron, c.weight);
+    std::vector<TFann_Connection> Connections(GetTotalConnections());
+    GetConnectionArray(Connections);
+    const std::uint32_t L = GetNumLayers();
+    std::vector<std::uint32_t> NeuronNums(L);
+    std::vector<std::uint32_t> BiasNums(L);
+    GetLayerArray(NeuronNums);
+    GetBiasArray(BiasNums);
+    drawNetwork(Connections, NeuronNums, BiasNums, bmp);
 }

@@ -48,16 +48,6 @@ struct TFann_Connection {
     float weight;
 };
 
-// Pitch of the diagram's grid in pixels: each neuron owns a span x span cell.
-inline constexpr std::int32_t span = 100;
-
-// One drawn neuron: its cell's column and row (= layer), and whether it is a bias.
-struct TNeuron {
-    std::int32_t x;
-    std::int32_t y;
-    bool isBias;
-};
-
 // Owns one FANN network (single precision) and is the program's only access
 // to the library. It never hands an absent network to FANN: every call on a
 // missing network raises TavoError instead.
@@ -100,9 +90,6 @@ public:
     void CreateNeuronBmp(QImage &bmp);
     std::uint32_t GetTrainingAlgorithm();
 
-    // Sets every weight from a connection array (the order of GetConnectionArray).
-    void SetWeightArray(std::span<const TFann_Connection> connections);
-
     float LearningMomentum() const { return FLearningMomentum; }
     void setLearningMomentum(float value) { SetLearningMomentum(value); }
     float LearningRate() const { return FLearningRate; }
@@ -140,7 +127,3 @@ private:
     TFann_activationfunc_enum FActivationFunctionOutput = TFann_activationfunc_enum::FANN_LINEAR;
     TFann_train_enum FTrainingAlgorithm = TFann_train_enum::FANN_TRAIN_INCREMENTAL;
 };
-
-// The neurons of a network in the library's numbering, for the diagram.
-std::vector<TNeuron> neuronGrid(std::span<const std::uint32_t> NeuronNums,
-                                std::span<const std::uint32_t> BiasNums);

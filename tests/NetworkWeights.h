@@ -3,6 +3,7 @@
 // A network's connections and weights, read back through the network object
 // in the library's order, and starting weights that are the same everywhere.
 
+#include "VelFannTestAccess.h"
 #include "net/VelFann.h"
 
 #include <cstdint>
@@ -34,5 +35,5 @@ inline void setStartingWeights(TVelFann &net, std::uint32_t seed)
     std::vector<TFann_Connection> c = connectionsOf(net);
     for (TFann_Connection &w : c)
         w.weight = static_cast<float>(-0.1 + 0.2 * (static_cast<double>(generator()) / 4294967296.0));
-    net.SetWeightArray(c);
+    setWeights(net, c);
 }

@@ -1,5 +1,6 @@
 #include "NetworkWeights.h"
 #include "common/TavoError.h"
+#include "net/NeuronBmp.h"
 #include "net/VelFann.h"
 
 #include <QTest>
@@ -22,7 +23,7 @@ void setWeights(TVelFann &net, float all, float last)
     for (auto &x : c)
         x.weight = all;
     c.back().weight = last;
-    net.SetWeightArray(c);
+    setWeights(net, c);
 }
 
 // Pen width of a vertical-ish line crossing the row y, measured at its centre x.

@@ -183,7 +183,7 @@ private slots:
             const auto it = chosen.find({x.from_neuron, x.to_neuron});
             x.weight = it == chosen.end() ? 0.0f : it->second;
         }
-        net->SetWeightArray(c);
+        setWeights(*net, c);
 
         const std::vector<ForecastDay> points = ::forecastDays(*net, QDate(2024, 8, 15), DailyNormals());
         const ForecastDay &p = points.at(static_cast<std::size_t>(day));

@@ -42,7 +42,7 @@ std::unique_ptr<TVelFann> fifteenDegrees()
     std::vector<TFann_Connection> c = connectionsOf(*net);
     for (TFann_Connection &w : c)
         w.weight = 0;
-    net->SetWeightArray(c);
+    setWeights(*net, c);
     return net;
 }
 

@@ -1,6 +1,7 @@
 #include "LiveNetworks.h"
 #include "NetworkWeights.h"
 #include "TestFiles.h"
+#include "VelFannTestAccess.h"
 #include "common/TavoError.h"
 #include "net/VelFann.h"
 
@@ -45,14 +46,6 @@ void foreignSettings(fann *ann)
     fann_randomize_weights(ann, 5.0f, 6.0f);
 }
 #endif
-} // namespace
-
-// The object's library network, for reading the settings back from FANN itself.
-struct VelFannTestAccess {
-    static fann *network(const TVelFann &net) { return net.net(); }
-};
-
-namespace {
 
 // What FANN itself holds for a network, read back through its own getters.
 // Layer 1 is the hidden layer (3 neurons), layer 2 the output.
@@ -318,7 +311,7 @@ private slots:
         net.GetConnectionArray(c);
         for (auto &x : c)
             x.weight = x.from_neuron == 7 ? std::log(3.0f) : 0.0f;
-        net.SetWeightArray(c);
+        setWeights(net, c);
 
         const std::array<float, 3> in{0.1f, 0.2f, 0.3f};
         std::array<float, 3> out{-7.0f, -7.0f, -7.0f};
