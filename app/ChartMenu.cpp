@@ -27,12 +27,6 @@ const QString kCsvWhat = QStringLiteral("予想のCSV");
 constexpr double kInchesPerMetre = 1 / 0.0254;
 constexpr double kScreenDpi = 96;
 
-TChartMenu::SaveDialog &saveDialogSeam()
-{
-    static TChartMenu::SaveDialog dialog;
-    return dialog;
-}
-
 bool opensMenu(const QKeyEvent &key)
 {
     const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
@@ -52,8 +46,6 @@ TChartMenu::TChartMenu(QChartView *chart, Run run, KeptFiles kept)
     chart->installEventFilter(this);
     chart->viewport()->installEventFilter(this);
 }
-
-void TChartMenu::setSaveDialog(SaveDialog dialog) { saveDialogSeam() = std::move(dialog); }
 
 void TChartMenu::setForecast(ShownForecast forecast)
 {
@@ -133,10 +125,7 @@ void TChartMenu::copyPicture()
 
 QString TChartMenu::askPath(const QString &proposedName, const QString &filter, const QString &suffix) const
 {
-    const QString proposed = QDir::current().absoluteFilePath(proposedName);
-    if (const SaveDialog &dialog = saveDialogSeam())
-        return dialog(FChart, proposed);
-    return askSavePath(createSaveDialog(FChart, proposed, filter, suffix));
+    return askSavePath(FChart, QDir::current().absoluteFilePath(proposedName), filter, suffix);
 }
 
 bool TChartMenu::checkTarget(const QString &path, const QString &what) const

@@ -40,9 +40,6 @@ class TChartMenu : public QObject {
 public:
     using Run = std::function<void(std::function<void()>)>;
     using KeptFiles = std::function<QList<KeptFile>()>;
-    // Asks where to save: the chosen absolute path, or an empty text when the
-    // user cancels. Must not throw.
-    using SaveDialog = std::function<QString(QWidget *parent, const QString &proposedPath)>;
 
     // run: how the window runs a command; kept: the files no save may write
     // over (the forecast's own source is added to them).
@@ -50,10 +47,6 @@ public:
 
     // The forecast now on the chart.
     void setForecast(ShownForecast forecast);
-
-    // Replaces the dialog of every menu (tests); an empty function restores
-    // Qt's own, shown modally.
-    static void setSaveDialog(SaveDialog dialog);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -28,11 +28,7 @@
 
 namespace {
 
-BrowserHost::SaveDialog &saveDialogSeam()
-{
-    static BrowserHost::SaveDialog dialog;
-    return dialog;
-}
+const QString kCsvFilter = QStringLiteral("CSV ﾌｧｲﾙ (*.csv);;すべてのﾌｧｲﾙ (*)");
 
 BrowserHost::ReplaceQuestion &replaceQuestionSeam()
 {
@@ -308,8 +304,7 @@ void BrowserHost::cancelDownloads()
 
 QString BrowserHost::askDownloadTarget(const QString &proposedPath)
 {
-    const SaveDialog &dialog = saveDialogSeam();
-    const QString path = dialog ? dialog(this, proposedPath) : askSavePath(createSaveDialog(this, proposedPath));
+    const QString path = askSavePath(this, proposedPath, kCsvFilter, QStringLiteral("csv"));
     if (path.isEmpty())
         return {};
     if (const QString problem = writeTargetProblem(path, {}); !problem.isEmpty()) {
@@ -334,15 +329,9 @@ void BrowserHost::setReplaceQuestion(ReplaceQuestion question)
     replaceQuestionSeam() = std::move(question);
 }
 
-void BrowserHost::setSaveDialog(SaveDialog dialog)
-{
-    saveDialogSeam() = std::move(dialog);
-}
-
 QFileDialog *BrowserHost::createSaveDialog(QWidget *parent, const QString &proposedPath)
 {
-    return ::createSaveDialog(parent, proposedPath, QStringLiteral("CSV ﾌｧｲﾙ (*.csv);;すべてのﾌｧｲﾙ (*)"),
-                              QStringLiteral("csv"));
+    return ::createSaveDialog(parent, proposedPath, kCsvFilter, QStringLiteral("csv"));
 }
 
 void BrowserHost::setModuleDirectory(const QString &directory)

@@ -34,21 +34,16 @@ public:
     // a rejected address does not load the module.
     void navigate(const QString &address);
 
-    // Asks where to save a download: the chosen absolute path, or an empty
-    // string when the user refuses. Must not throw.
-    using SaveDialog = std::function<QString(QWidget *parent, const QString &proposedPath)>;
-    // Replaces the dialog for every host (tests); an empty function restores
-    // the default, the dialog of createSaveDialog() shown modally.
-    static void setSaveDialog(SaveDialog dialog);
     // Whether the existing file at path may be replaced by a download: the
     // one question before it (the save dialog asks none). For every host;
     // an empty function restores Qt's own question box. The window gives its
     // own box; tests an answer.
     using ReplaceQuestion = std::function<bool(const QString &path)>;
     static void setReplaceQuestion(ReplaceQuestion question);
-    // The default save dialog, not yet shown: Qt's own "名前を付けて保存"
+    // The save dialog of a download, not yet shown: Qt's own "名前を付けて保存"
     // dialog in proposedPath's folder with its file name filled in, adding
-    // ".csv" to a name without a suffix. The caller owns it.
+    // ".csv" to a name without a suffix. The caller owns it. Tests replace
+    // it with setSaveDialog (browser/SaveDialog.h).
     static QFileDialog *createSaveDialog(QWidget *parent, const QString &proposedPath);
 
     // Where the web engine module is loaded from: by default only beside the

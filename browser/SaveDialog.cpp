@@ -31,6 +31,12 @@ public:
     }
 };
 
+SaveDialog &saveDialogSeam()
+{
+    static SaveDialog dialog;
+    return dialog;
+}
+
 } // namespace
 
 QFileDialog *createSaveDialog(QWidget *parent, const QString &proposedPath, const QString &filter,
@@ -70,10 +76,12 @@ QFileDialog *createSaveDialog(QWidget *parent, const QString &proposedPath, cons
     return dialog;
 }
 
-QString askSavePath(QFileDialog *dialog)
+QString askSavePath(QWidget *parent, const QString &proposedPath, const QString &filter, const QString &suffix)
 {
+    if (const SaveDialog &dialog = saveDialogSeam())
+        return dialog(parent, proposedPath);
     // Guarded: the dialog goes with its parent should that close meanwhile.
-    const QPointer<QFileDialog> guard = dialog;
+    const QPointer<QFileDialog> guard = createSaveDialog(parent, proposedPath, filter, suffix);
     const bool accepted = guard->exec() == QDialog::Accepted;
     if (!guard)
         return {};
@@ -81,3 +89,5 @@ QString askSavePath(QFileDialog *dialog)
     delete guard;
     return chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).absoluteFilePath();
 }
+
+void setSaveDialog(SaveDialog dialog) { saveDialogSeam() = std::move(dialog); }

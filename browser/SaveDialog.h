@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFileDialog;
 class QWidget;
 
@@ -13,6 +15,14 @@ class QWidget;
 QFileDialog *createSaveDialog(QWidget *parent, const QString &proposedPath, const QString &filter,
                               const QString &suffix);
 
-// Shows dialog modally and deletes it: the chosen absolute path, or an empty
-// text when the user cancels (or the dialog's parent goes meanwhile).
-QString askSavePath(QFileDialog *dialog);
+// Asks where to save: the chosen absolute path, or an empty text when the
+// user cancels (or the dialog's parent goes meanwhile). The dialog of
+// createSaveDialog, shown modally, unless setSaveDialog replaced it.
+QString askSavePath(QWidget *parent, const QString &proposedPath, const QString &filter, const QString &suffix);
+
+// What stands in for the dialog: the chosen absolute path, or an empty text
+// for a cancel. Must not throw.
+using SaveDialog = std::function<QString(QWidget *parent, const QString &proposedPath)>;
+// Replaces the dialog wherever the program asks where to save (tests); an
+// empty function restores Qt's own.
+void setSaveDialog(SaveDialog dialog);

@@ -2,6 +2,7 @@
 #include "LoopbackHttp.h"
 #include "TestFiles.h"
 #include "browser/BrowserHost.h"
+#include "browser/SaveDialog.h"
 #include "common/TavoError.h"
 #include "system/SystemConditions.h"
 
@@ -185,7 +186,7 @@ void TestBrowser::init()
 
 void TestBrowser::cleanup()
 {
-    BrowserHost::setSaveDialog({});
+    setSaveDialog({});
 }
 
 // Runs before anything loads the engine: a rejected address must not load it.
@@ -408,7 +409,7 @@ void TestBrowser::download()
         writeTestFile(dir.filePath(name), "left\r\n");
 
     QStringList proposals;
-    BrowserHost::setSaveDialog([&](QWidget *, const QString &proposedPath) {
+    setSaveDialog([&](QWidget *, const QString &proposedPath) {
         proposals << proposedPath;
         return choice.isEmpty() ? QString() : dir.filePath(choice);
     });
@@ -463,7 +464,7 @@ void TestBrowser::retryOfFormIsPlainGet()
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const CurrentDir inWork(work.path());
-    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     BrowserHost host;
     host.resize(400, 300);
     host.show();
@@ -484,7 +485,7 @@ void TestBrowser::progressAndCancel()
     const CurrentDir inWork(dir.path());
     const QByteArray old("old\r\n");
     writeTestFile(dir.filePath(QStringLiteral("data.csv")), old);
-    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     BrowserHost host;
     host.resize(600, 300);
     host.show();
@@ -539,7 +540,7 @@ void TestBrowser::twoDownloadsInOneFolder()
     FServer.serve("/second.html", pageLinkingTo("/second.csv"));
 
     BrowserHost one, two;
-    BrowserHost::setSaveDialog([&](QWidget *parent, const QString &) {
+    setSaveDialog([&](QWidget *parent, const QString &) {
         return dir.filePath(parent == &one ? QStringLiteral("data.csv") : QStringLiteral("tokyo.csv"));
     });
     QSignalSpy oneFinished(&one, &BrowserHost::downloadFinished), twoFinished(&two, &BrowserHost::downloadFinished);
@@ -593,7 +594,7 @@ void TestBrowser::fullDiskKeepsOldFile()
     FServer.serve("/big.csv", httpResponse(csvHeaders(), big));
     FServer.serve("/big.html", pageLinkingTo("/big.csv"));
 
-    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     BrowserHost host;
     host.resize(400, 300);
     host.show();
@@ -738,7 +739,7 @@ void TestBrowser::downloadOverAFileAnsweredNo()
     const QDir dir(QDir(work.path()).canonicalPath());
     const CurrentDir inWork(dir.path());
     writeTestFile(dir.filePath(QStringLiteral("data.csv")), "old\r\n");
-    BrowserHost::setSaveDialog([&dir](QWidget *, const QString &) { return dir.filePath(QStringLiteral("data.csv")); });
+    setSaveDialog([&dir](QWidget *, const QString &) { return dir.filePath(QStringLiteral("data.csv")); });
     int asked = 0;
     BrowserHost::setReplaceQuestion([&asked](const QString &) {
         ++asked;

@@ -6,6 +6,7 @@
 #include "app/Panel.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
+#include "browser/SaveDialog.h"
 #include "data/Dm.h"
 #include "system/SystemConditions.h"
 
@@ -209,7 +210,7 @@ void TestBrowserRoad::init()
 
 void TestBrowserRoad::cleanup()
 {
-    BrowserHost::setSaveDialog({});
+    setSaveDialog({});
     FForm = nullptr;
     FRoad.reset();
 }
@@ -280,7 +281,7 @@ void TestBrowserRoad::enterOpensTheAddress()
 void TestBrowserRoad::downloadToForecast()
 {
     QStringList proposals;
-    BrowserHost::setSaveDialog([&proposals](QWidget *, const QString &proposedPath) {
+    setSaveDialog([&proposals](QWidget *, const QString &proposedPath) {
         proposals << proposedPath;
         return proposedPath;
     });
@@ -322,7 +323,7 @@ void TestBrowserRoad::downloadToForecast()
 void TestBrowserRoad::refusedDownloadLeavesNoFile()
 {
     int asked = 0;
-    BrowserHost::setSaveDialog([&asked](QWidget *, const QString &) {
+    setSaveDialog([&asked](QWidget *, const QString &) {
         ++asked;
         return QString();
     });
@@ -351,7 +352,7 @@ void TestBrowserRoad::refusedDownloadLeavesNoFile()
 void TestBrowserRoad::downloadNoticeNamesImportFile()
 {
     QVERIFY(QDir(FWorkPath).mkdir(QStringLiteral("sub")));
-    BrowserHost::setSaveDialog([this](QWidget *, const QString &) {
+    setSaveDialog([this](QWidget *, const QString &) {
         return QDir(FWorkPath).filePath(QStringLiteral("sub/tokyo.csv"));
     });
     fetch(FServer.url(QStringLiteral("/")));
@@ -371,7 +372,7 @@ void TestBrowserRoad::downloadNoticeNamesImportFile()
 // the end message both name it.
 void TestBrowserRoad::downloadCutAtLineEndShowsItsLastDay()
 {
-    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     fetch(FServer.url(QStringLiteral("/short.html")));
     QTRY_COMPARE_WITH_TIMEOUT(FBoxes->messages.size(), 1, 30'000);
     QVERIFY2(FBoxes->messages[0].endsWith(QStringLiteral("\n期間: 2024/1/1～2025/7/1(548日)\n「ﾃﾞｰﾀ読込」で読み込めます｡")),
@@ -453,7 +454,7 @@ void TestBrowserRoad::refusedDownloadKeepsData()
         writeTestFile(work.filePath(QStringLiteral("data.csv")), good);
         before << QStringLiteral("data.csv");
     }
-    BrowserHost::setSaveDialog([work, saveAs](QWidget *, const QString &) { return work.filePath(saveAs); });
+    setSaveDialog([work, saveAs](QWidget *, const QString &) { return work.filePath(saveAs); });
     QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
     // The one question before the user's file is replaced: はい.
     FBoxes->answers = {true};
@@ -537,7 +538,7 @@ void TestBrowserRoad::lockedDataKeepsBoth()
             QSKIP("holding data.csv with a mount on it needs mount --bind (root)");
         unmount.emplace([dataFile] { QProcess::execute(QStringLiteral("umount"), {dataFile}); });
     }
-    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
     FBoxes->answers = {true};
 
@@ -576,7 +577,7 @@ void TestBrowserRoad::closingDuringDownloadAsks()
     FServer.serveHeld("/held.csv", held, held.size() - csv.size() / 2);
     const QByteArray old("old\r\n");
     writeTestFile(QDir(FWorkPath).filePath(QStringLiteral("data.csv")), old);
-    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
     FBoxes->answers = {true}; // data.csv may be replaced
     fetch(FServer.url(QStringLiteral("/held.html")));
@@ -633,7 +634,7 @@ void TestBrowserRoad::downloadsLeaveTheWindowsSize()
                             QStringLiteral("那覇_日最高気温_1996年1月1日から2025年12月31日までの30年分_2026年1月にダウンロード.csv")};
     for (const QString &name : names) {
         const QString target = QDir(FWorkPath).filePath(name);
-        BrowserHost::setSaveDialog([target](QWidget *, const QString &) { return target; });
+        setSaveDialog([target](QWidget *, const QString &) { return target; });
         QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
         fetch(FServer.url(QStringLiteral("/held.html")));
         QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible() && strip->text().contains(name), 30'000);
@@ -659,7 +660,7 @@ void TestBrowserRoad::cancelByKeyFromPage()
     const QByteArray csv = fixture("jma-daily-max-combined.csv");
     const QByteArray held = httpResponse(csvHeaders(), csv);
     FServer.serveHeld("/held.csv", held, held.size() - csv.size() / 2);
-    BrowserHost::setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
+    setSaveDialog([](QWidget *, const QString &proposedPath) { return proposedPath; });
     QSignalSpy finished(FForm->b01wbrow, &BrowserHost::downloadFinished);
     fetch(FServer.url(QStringLiteral("/held.html")));
     QTRY_VERIFY_WITH_TIMEOUT(FForm->b01wbrow->downloading(), 30'000);

@@ -20,6 +20,7 @@
 #include "app/Style.h"
 #include "app/tavoU.h"
 #include "browser/BrowserHost.h"
+#include "browser/SaveDialog.h"
 #include "data/Dm.h"
 
 #include <QApplication>
@@ -146,7 +147,7 @@ private slots:
         dialogs::setMessageBox([this](const QString &t) { FMessages << t; });
         dialogs::setErrorBox([this](const QString &t) { FErrors << t; });
         // A file the engine took as a download would ask where to save it.
-        BrowserHost::setSaveDialog([this](QWidget *, const QString &) {
+        setSaveDialog([this](QWidget *, const QString &) {
             ++FSaveDialogs;
             return QString();
         });

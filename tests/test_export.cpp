@@ -11,6 +11,7 @@
 #include "app/Look.h"
 #include "app/Style.h"
 #include "app/tavoU.h"
+#include "browser/SaveDialog.h"
 #include "data/Dm.h"
 
 #include <qpa/qplatformdrag.h>
@@ -148,7 +149,7 @@ private slots:
         workingDir.emplace(dir.path());
         dialogs::setMessageBox([this](const QString &t) { messages << t; });
         dialogs::setErrorBox([this](const QString &t) { errors << t; });
-        TChartMenu::setSaveDialog([this](QWidget *, const QString &p) {
+        setSaveDialog([this](QWidget *, const QString &p) {
             proposed << p;
             return chosen;
         });
