@@ -1,5 +1,5 @@
-#include "WindowGlobals.h"
 #include "TestFiles.h"
+#include "WindowFixture.h"
 #include "app/Dialogs.h"
 #include "app/Look.h"
 #include "app/Style.h"
@@ -89,18 +89,13 @@ QStringList reachable(QWidget *window)
     return out;
 }
 
-const QDate kToday(2024, 8, 15);
-
 } // namespace
 
-class TestAccessibility : public QObject {
+class TestAccessibility : public QObject, WindowFixture {
     Q_OBJECT
 
     QTemporaryDir dir;
     std::optional<CurrentDir> workingDir;
-    std::unique_ptr<Tdm> module;
-    std::unique_ptr<TtavoF> form;
-    std::optional<Globals> globals;
     QStringList errors;
     QLocale oldLocale;
     dialogs::Box oldMessageBox;
@@ -135,8 +130,7 @@ private slots:
         oldErrorBox = dialogs::setErrorBox([this](const QString &t) { errors << t; });
         // Dates read as a Japanese user sees them.
         QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-        QApplication::setFont(windowFont());
-        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK")));
+        QVERIFY(styleAsTheProgram());
     }
     void cleanupTestCase()
     {
@@ -149,22 +143,12 @@ private slots:
     void init()
     {
         errors.clear();
-        form = std::make_unique<TtavoF>();
-        module = std::make_unique<Tdm>();
-        globals.emplace(form.get(), module.get());
-        form->linkDataSource(*module);
-        form->setTrainingSeed(7);
-        form->setToday([] { return kToday; });
+        openWindow(false);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->FormActivate();
     }
-    void cleanup()
-    {
-        form.reset();
-        module.reset();
-        globals.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // Every control a user can reach on each tab, as a reader names it, at
     // start-up. The bar with its close button and the tabs are on every tab.

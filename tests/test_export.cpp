@@ -1,10 +1,10 @@
 // The forecast leaving the window (the chart's menu: copy, PNG, CSV) and a
 // file coming in (dropped on the window).
 
-#include "WindowGlobals.h"
 #include "CsvFixtures.h"
 #include "StoreState.h"
 #include "TestFiles.h"
+#include "WindowFixture.h"
 #include "WindowTestAccess.h"
 #include "app/ChartMenu.h"
 #include "app/Dialogs.h"
@@ -45,9 +45,6 @@
 
 namespace {
 
-// The day every test calls today: 15 August 2024.
-const QDate kToday(2024, 8, 15);
-
 const QString kNoForecast = QStringLiteral("予想がまだありません｡「学習」のあと「気温予測」を押すと使えます｡");
 const QStringList kEntries{QStringLiteral("画像をｺﾋﾟｰ(&C)"), QStringLiteral("画像として保存(&S)..."),
                            QStringLiteral("予想をCSVで保存(&V)...")};
@@ -73,14 +70,11 @@ QByteArray seasons(QDate from, int n)
 
 } // namespace
 
-class TestExport : public QObject {
+class TestExport : public QObject, WindowFixture {
     Q_OBJECT
 
     QTemporaryDir dir;
     std::optional<CurrentDir> workingDir;
-    std::unique_ptr<Tdm> module;
-    std::unique_ptr<TtavoF> form;
-    std::optional<Globals> globals;
     QStringList messages;
     QStringList errors;
     QStringList proposed; // what the save dialog proposed
@@ -153,9 +147,7 @@ private slots:
             proposed << p;
             return chosen;
         });
-        // As the program starts.
-        QApplication::setFont(windowFont());
-        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK")));
+        QVERIFY(styleAsTheProgram());
     }
     void cleanupTestCase() { workingDir.reset(); }
 
@@ -169,20 +161,9 @@ private slots:
             if (!QFile::remove(path(name)))
                 QDir(path(name)).removeRecursively();
         }
-        form = std::make_unique<TtavoF>();
-        module = std::make_unique<Tdm>();
-        globals.emplace(form.get(), module.get());
-        WindowTestAccess::buildHiddenTabs(*form);
-        form->linkDataSource(*module);
-        form->setTrainingSeed(7);
-        form->setToday([] { return kToday; });
+        openWindow();
     }
-    void cleanup()
-    {
-        form.reset();
-        module.reset();
-        globals.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // Right click, the Menu key and Shift+F10 on the focused chart open the
     // menu; before a forecast its entries are there, disabled, and say why.

@@ -1,9 +1,9 @@
-#include "WindowGlobals.h"
 #include "BrowserTestAccess.h"
 #include "CsvFixtures.h"
 #include "LiveNetworks.h"
 #include "StoreState.h"
 #include "TestFiles.h"
+#include "WindowFixture.h"
 #include "WindowTestAccess.h"
 #include "app/Dialogs.h"
 #include "app/ImageBox.h"
@@ -69,9 +69,6 @@
 namespace {
 
 const QByteArray kHeader = kAgencyHeader;
-
-// The day every test calls today: 15 August 2024.
-const QDate kToday(2024, 8, 15);
 
 QByteArray days(QDate from, int n)
 {
@@ -227,14 +224,11 @@ public slots:
 
 } // namespace
 
-class TestWindow : public QObject {
+class TestWindow : public QObject, WindowFixture {
     Q_OBJECT
 
     QTemporaryDir dir;
     std::optional<CurrentDir> workingDir;
-    std::unique_ptr<Tdm> module;
-    std::unique_ptr<TtavoF> form;
-    std::optional<Globals> globals;
     QStringList messages;
     QStringList errors;
     std::function<void(const QString &)> onMessage;
@@ -284,9 +278,7 @@ private slots:
                 onMessage(t);
         });
         dialogs::setErrorBox([this](const QString &t) { errors << t; });
-        // As the program starts.
-        QApplication::setFont(windowFont());
-        QVERIFY(applyStyle(QStringLiteral("WINDOWSDARK")));
+        QVERIFY(styleAsTheProgram());
         // Nothing leaves the test for a real browser.
         for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("https")})
             QDesktopServices::setUrlHandler(scheme, &usersBrowser, "open");
@@ -304,22 +296,11 @@ private slots:
         errors.clear();
         onMessage = nullptr;
         QFile::remove(dir.filePath(QStringLiteral("data.csv")));
-        form = std::make_unique<TtavoF>();
-        module = std::make_unique<Tdm>();
-        globals.emplace(form.get(), module.get());
-        // The tabs as right after the first frame, before the module: the
-        // program links first and builds after (firstFrameComesBeforeTheStore),
-        // so the grid is linked in either order.
-        WindowTestAccess::buildHiddenTabs(*form);
-        form->linkDataSource(*module);
-        form->setTrainingSeed(7);
-        form->setToday([] { return kToday; });
+        openWindow();
     }
     void cleanup()
     {
-        form.reset();
-        module.reset();
-        globals.reset();
+        closeWindow();
 #ifdef TAVO_COUNT_FANN_NETWORKS
         QCOMPARE(liveNetworks(), 0);
 #endif
