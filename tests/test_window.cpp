@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1396,6 +1397,38 @@ private slots:
         const QRect last = form->cdg->visualRect(model->index(99, 0));
         QVERIFY2(last.bottom() < form->cdg->viewport()->height(),
                  qPrintable(QStringLiteral("the last row ends at %1 of %2").arg(last.bottom()).arg(form->cdg->viewport()->height())));
+    }
+
+    // Qt's checker follows the grid's model as the grid scrolls to the end of
+    // 1,000 days: the rows fetched block by block (by the checker itself, and
+    // by the view at the bottom) come with notices that agree with what the
+    // model answers after them.
+    void gridFetchesRowsAsItScrolls()
+    {
+        form->FormActivate();
+        writeData(kHeader + days(QDate(2020, 1, 1), 1000));
+        form->a07rdB->click();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        form->pc->setCurrentWidget(form->cts);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QAbstractItemModel *model = form->cdg->model();
+        QVERIFY2(model->rowCount() < 1000, "every row was fetched at once: nothing is left to append");
+        QSignalSpy appended(model, &QAbstractItemModel::rowsInserted);
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (int tries = 0; model->rowCount() < 1000 && tries < 100; ++tries) {
+            form->cdg->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(model->rowCount(), 1000);
+        QVERIFY(appended.count() >= 2);
+        // The last day of the file, 2022/9/26 at 23.9 degrees (kept in tenths),
+        // is the last row.
+        const QModelIndex last = model->index(999, 0);
+        QCOMPARE(last.data().toString(), QStringLiteral("1000"));
+        QCOMPARE(last.siblingAtColumn(1).data().toString(), QStringLiteral("2022"));
+        QCOMPARE(last.siblingAtColumn(4).data().toString(), QStringLiteral("239"));
+        QVERIFY(errors.isEmpty());
     }
 
     // The bar, both panels of "読込ﾃﾞｰﾀ" and the pages show one face colour,
